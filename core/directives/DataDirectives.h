@@ -1,0 +1,10 @@
+// The data and storage directives .DB, .DW, .DRW, .DS and .RS, and the listing breaks that
+// keep a listing line at eight code bytes. Called by the directive dispatch.
+#pragma once
+
+struct AssemblyState;
+
+void AssembleDb(AssemblyState& state);
+void AssembleDw(AssemblyState& state, bool lowByteFirst);
+void AssembleStorage(AssemblyState& state, bool reserve);
+void ListingBreak(AssemblyState& state);

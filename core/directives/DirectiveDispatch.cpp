@@ -1,0 +1,4 @@
+#include "core/directives/DirectiveDispatch.h"
+void DispatchDirective(AssemblyState&) {}
+void UndefinedOpcode(AssemblyState&) {}
+void SkipToLineEnd(AssemblyState&) {}

@@ -1,0 +1,4 @@
+#include "core/directives/ListingDirectives.h"
+void AssembleTitle(AssemblyState&) {}
+void AssembleEject(AssemblyState&) {}
+void AssembleCommand(AssemblyState&) {}

@@ -1,0 +1,12 @@
+#include "core/engine/AssemblyState.h"
+
+std::unique_ptr<AssemblyState> CreateAssemblyState(Options& options, const CpuBackend& backend) {
+  auto state = std::make_unique<AssemblyState>();
+  state->options = &options;
+  state->backend = &backend;
+  for (uint8_t& directive : state->directiveOfKind) directive = kDirectiveCount;
+  for (int d = 0; d < kDirectiveCount; ++d) {
+    state->directiveOfKind[backend.directiveKind[d]] = static_cast<uint8_t>(d);
+  }
+  return state;
+}

@@ -1,0 +1,122 @@
+// The state of one assembly run: files, the four 8192-byte buffers, the diagnostic queue,
+// segments, symbols and the bookkeeping of both passes. Created by RunAssembly and passed
+// by reference to every subsystem.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "core/engine/CpuBackend.h"
+#include "core/expr/ExpressionList.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+#include "platform/HostFile.h"
+#include "shell/Options.h"
+
+constexpr int kBlockSize = 8192;
+constexpr int kMaxLabels = 32;
+constexpr int kErrorQueueSize = 256;
+constexpr int kSegmentSlots = 256;
+
+struct QueuedDiagnostic {
+  uint8_t code = 0;
+  uint8_t column = 0;
+};
+
+struct PassOneState {
+  uint16_t locationCounter = 0;
+  uint16_t lineAddress = 0;
+  int16_t labelCount = 0;
+  Token labels[kMaxLabels + 1];    // used from index 1
+  bool listedLastLine = true;
+  bool lineEndWritten = false;
+};
+
+struct PassTwoState {
+  uint16_t location = 0;
+  uint16_t segmentBase = 0;
+  int16_t exprValue = 0;
+  uint16_t listAddress = 0;
+  bool listShowsValue = false;
+  uint16_t listValue = 0;
+  uint8_t listBytes[8] = {};
+  int16_t listByteCount = 0;
+  uint8_t objectBytes[16] = {};
+  int16_t objectCount = 0;
+  uint16_t objectAddress = 0;
+  uint16_t objectSum = 0;
+  bool moreRecords = true;
+  uint8_t recordByte = 0;
+};
+
+struct AssemblyState {
+  Options* options = nullptr;
+  const CpuBackend* backend = nullptr;
+  uint8_t directiveOfKind[TokenKind::FirstCpuKind];   // token kind -> Directive, or Count
+  Token token;
+
+  HostFile sourceFile, listingFile, objectFile, symbolFile, streamFile, exprFile;
+
+  // Source reader.
+  uint8_t sourceBuffer[kBlockSize];
+  int32_t sourcePos = 1;
+  int32_t sourceEnd = 0;
+  bool sourceAtEof = false;
+  uint8_t currentChar = ' ';
+  uint8_t column = 0;
+  bool inPassOne = false;
+
+  // Line and pass bookkeeping.
+  int32_t lineCount = 0;
+  bool sourceEnded = false;
+  uint8_t lineEndType = 20;
+  char currentLineNumber[6] = {'0', '0', '0', '0', '0', '0'};
+  char nextLineNumber[6] = {'0', '0', '0', '0', '0', '1'};
+  int16_t diagnosticTotal = 0;
+  uint16_t startAddress = 0;
+
+  // Diagnostics of the current line, used from index 1.
+  QueuedDiagnostic errorQueue[kErrorQueueSize + 1];
+  int16_t errorCount = 0;
+
+  // Record stream.
+  uint8_t streamBuffer[kBlockSize];
+  int32_t streamPos = 0;
+  int32_t streamEnd = kBlockSize - 1;
+  bool streamSpilled = false;
+
+  // Expression list.
+  ExprEntry exprBuffer[kExprBlockEntries];
+  uint16_t exprCount = 0;
+  uint16_t exprIndex = 0;
+  bool exprSpilled = false;
+  bool exprExhausted = true;
+  bool exprSyncLost = false;
+
+  // Listing.
+  uint8_t listingBuffer[kBlockSize];
+  int32_t listingPos = 0;
+  int32_t listingEnd = kBlockSize - 1;
+  int16_t pageLine = 1;
+  std::string title;
+  std::string headingLine;
+
+  // Segments.
+  SymbolRecord* segmentTable[kSegmentSlots] = {};
+  uint16_t currentSegment = 0;
+  uint16_t segmentCount = 0;
+  bool segmentsDeclared = false;
+
+  // Symbols.
+  SymbolRecord* symbolBuckets[38][38] = {};
+  SymbolPool symbolPool;
+
+  PassOneState passOne;
+  PassTwoState passTwo;
+};
+
+// A fresh state bound to the options and the back-end of this program start.
+std::unique_ptr<AssemblyState> CreateAssemblyState(Options& options, const CpuBackend& backend);
+
+inline const GenericRecordNumbers& Records(const AssemblyState& state) {
+  return state.backend->records;
+}

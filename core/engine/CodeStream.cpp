@@ -1,0 +1,62 @@
+#include "core/engine/CodeStream.h"
+
+#include "core/engine/Diagnostics.h"
+
+void ResetCodeStream(AssemblyState& state) {
+  state.streamSpilled = false;
+  state.streamPos = 0;
+  state.streamEnd = kBlockSize - 1;
+}
+
+void SpillStreamBlock(AssemblyState& state) {
+  if (!state.streamSpilled) {
+    if (!CreateEmpty(state.streamFile, kStreamFileName)) FailIo("create", kStreamFileName);
+    state.streamSpilled = true;
+  }
+  long written = WriteBlock(state.streamFile, state.streamBuffer, kBlockSize);
+  if (written < 0) FailIo("write", kStreamFileName);
+  if (written < kBlockSize) QueueDiagnostic(state, 1, 0);
+  state.streamPos = 0;
+}
+
+void LoadStreamBlock(AssemblyState& state) {
+  // A correct stream ends with its 27 before the file does, so the count is not checked;
+  // a short block keeps what the buffer held.
+  if (ReadBlock(state.streamFile, state.streamBuffer, kBlockSize) < 0) {
+    FailIo("read", kStreamFileName);
+  }
+  state.streamPos = 0;
+}
+
+void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count) {
+  StreamPut(state, static_cast<uint8_t>(count));
+  for (int i = 0; i < count; ++i) StreamPut(state, bytes[i]);
+}
+
+void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value) {
+  StreamPut(state, type);
+  StreamPut(state, static_cast<uint8_t>(value >> 8));
+  StreamPut(state, static_cast<uint8_t>(value & 0xFF));
+}
+
+void StreamFinish(AssemblyState& state) {
+  StreamPut(state, RecordType::EndOfStream);
+  if (state.streamSpilled) {
+    // The current buffer goes out as the last block; the second 27 left in the buffer is
+    // never read.
+    state.streamPos = state.streamEnd + 1;
+    StreamPut(state, RecordType::EndOfStream);
+    if (!CloseFile(state.streamFile)) FailIo("close", kStreamFileName);
+    if (!OpenForReading(state.streamFile, kStreamFileName)) FailIo("open", kStreamFileName);
+    LoadStreamBlock(state);
+  } else {
+    state.streamPos = 0;
+  }
+}
+
+void StreamDelete(AssemblyState& state) {
+  if (!state.streamSpilled) return;
+  if (IsOpen(state.streamFile) && !CloseFile(state.streamFile)) FailIo("close", kStreamFileName);
+  if (!DeleteHostFile(kStreamFileName)) FailIo("delete", kStreamFileName);
+  state.streamSpilled = false;
+}

@@ -1,0 +1,37 @@
+// The record stream between the passes: typed records in an 8192-byte buffer that spills to
+// "z0z0z0z0.tmp". Written by pass-one handlers, read by pass two and the back-ends.
+#pragma once
+#include <cstdint>
+#include "core/engine/AssemblyState.h"
+
+// Generic record types with the same number in both programs.
+namespace RecordType {
+enum : uint8_t {
+  Nothing = 0, Origin = 15, Storage = 16, SegmentSwitch = 17, Reserve = 18,
+  Continuation = 19, ListedLine = 20, CompactLine = 21, ConditionalLine = 22, PageEject = 23,
+  UnlistedLine = 24, UnlistedContinuation = 25, CarriedDiagnostic = 26, EndOfStream = 27,
+  FirstCpuRecord = 28,
+};
+}
+
+inline constexpr const char* kStreamFileName = "z0z0z0z0.tmp";
+
+void ResetCodeStream(AssemblyState& state);
+void SpillStreamBlock(AssemblyState& state);   // the full-buffer step of StreamPut
+void LoadStreamBlock(AssemblyState& state);    // the empty-buffer step of StreamGet
+
+inline void StreamPut(AssemblyState& state, uint8_t byte) {
+  if (state.streamPos > state.streamEnd) SpillStreamBlock(state);
+  state.streamBuffer[state.streamPos++] = byte;
+}
+inline uint8_t StreamGet(AssemblyState& state) {
+  if (state.streamPos > state.streamEnd) LoadStreamBlock(state);
+  return state.streamBuffer[state.streamPos++];
+}
+
+// Convenience writers used by every handler.
+void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count);  // record 1 to 8
+void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value);  // type, high, low
+
+void StreamFinish(AssemblyState& state);
+void StreamDelete(AssemblyState& state);

@@ -1,0 +1,37 @@
+// What a processor back-end binds into the shared core: its predefined-symbol rows, the
+// pass-one and pass-two entry points, the banner word and the numbering that differs.
+// Filled by backends/z80 and backends/i8085; read by the shell, pass one and pass two.
+#pragma once
+#include <cstdint>
+
+struct AssemblyState;
+struct SeedEntry;
+
+// The nineteen directives, in the order of their crossz80 token kinds.
+enum class Directive : uint8_t {
+  Null, Opdef, Org, Eject, Page, Set, Db, Dw, Drw, Ds, Cset, Cequ, Rs, Segment, Code,
+  Command, Equ, End, Title, Count,
+};
+constexpr int kDirectiveCount = static_cast<int>(Directive::Count);
+
+// The five generic record types numbered differently by the two programs, and the one
+// type number that neither writes.
+struct GenericRecordNumbers {
+  uint8_t deferredListingValue;   // 9 / 12
+  uint8_t knownListingValue;      // 10 / 13
+  uint8_t unusedType;             // 11 / 14
+  uint8_t deferredByte;           // 12 / 9
+  uint8_t deferredWordHighFirst;  // 13 / 10
+  uint8_t deferredWordLowFirst;   // 14 / 11
+};
+
+struct CpuBackend {
+  const char* programName;        // "crossz80"
+  const char* processorWord;      // "Z80"
+  const SeedEntry* seedTable;     // processor rows first, then the generic rows
+  int seedCount;
+  uint8_t directiveKind[kDirectiveCount];
+  GenericRecordNumbers records;
+  void (*AssembleInstruction)(AssemblyState& state);
+  void (*CompleteCpuRecord)(AssemblyState& state);
+};

@@ -1,0 +1,3 @@
+#include "core/engine/PassTwo.h"
+void RunPassTwo(AssemblyState&) {}
+void ExecuteRecord(AssemblyState&) {}

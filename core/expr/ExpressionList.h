@@ -1,0 +1,30 @@
+// The list of deferred expressions in postfix form: 8-byte entries in 1024-entry blocks that
+// spill to "z1z1z1z1.tmp", and the evaluator that both passes use.
+// Appended to by the expression parser and the equates; consumed by pass-two record handlers.
+#pragma once
+#include <cstdint>
+
+struct AssemblyState;
+struct Token;
+
+struct ExprEntry {
+  uint8_t kind;
+  uint8_t value[2];                // little-endian
+  uint8_t symbol[4];               // pool index of the symbol record, little-endian
+  uint8_t column;
+};
+static_assert(sizeof(ExprEntry) == 8, "an expression entry is 8 bytes");
+
+constexpr int kExprBlockEntries = 1024;
+constexpr int kExprStackSlots = 63;
+
+void ResetExprList(AssemblyState& state);       // pass-one start values
+void AppendEntry(AssemblyState& state, const Token& token);
+void AppendAssignment(AssemblyState& state, const Token& labelToken);
+void DropLastExpression(AssemblyState& state);
+void FinishExprList(AssemblyState& state);
+int16_t EvaluateNext(AssemblyState& state);
+void DeleteExprFile(AssemblyState& state);      // end of pass two: the spill file, if any
+// The operators of expressions, shared by the evaluator; division by zero queues 13 at column.
+uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t right, uint8_t column);
+uint16_t ApplyUnary(uint8_t kind, uint16_t operand);

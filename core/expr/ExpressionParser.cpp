@@ -1,0 +1,2 @@
+#include "core/expr/ExpressionParser.h"
+ParsedExpression ParseExpression(AssemblyState&) { return {}; }

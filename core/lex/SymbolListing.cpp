@@ -1,0 +1,3 @@
+#include "core/lex/SymbolListing.h"
+SymbolRecord* NextSymbolInOrder(AssemblyState&, SymbolWalk&) { return nullptr; }
+void ListSymbolTable(AssemblyState&) {}

@@ -1,0 +1,53 @@
+// The symbol table: one record per name in 38 x 38 buckets of sorted lists, seeded from the
+// back-end's predefined rows, and the definition of a line's labels.
+// Used by the lexer, pass one, the directives, the expressions and the listings.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct AssemblyState;
+
+struct SymbolRecord {
+  SymbolRecord* next = nullptr;
+  SymbolRecord* prev = nullptr;
+  char name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  uint8_t kind = 66;
+  bool valueKnown = false;
+  bool defined = false;
+  bool redefinable = true;
+  uint8_t machineLevel = 1;
+  uint16_t value = 0;
+  uint8_t segmentNumber = 0;
+  uint16_t segmentOffset = 0;
+  bool inSymbolFile = false;
+  uint32_t poolIndex = 0;          // how an expression entry refers to this record
+};
+
+// One row of the compiled-in predefined-symbol table, 15 bytes.
+struct SeedEntry {
+  uint8_t nameLength;              // always 8
+  char name[8];
+  uint8_t kind;
+  uint8_t redefinable;
+  uint8_t unused;                  // always 2
+  uint8_t valueLow, valueHigh;
+  uint8_t machineLevel;
+};
+static_assert(sizeof(SeedEntry) == 15, "a seed row is 15 bytes");
+
+// Records are allocated in fixed chunks that never move, so a record is also reachable by
+// its 32-bit pool index.
+struct SymbolPool {
+  static constexpr uint32_t kChunkSize = 1024;
+  std::vector<std::unique_ptr<SymbolRecord[]>> chunks;
+  uint32_t count = 0;
+};
+
+constexpr int kBucketCount = 38;
+
+uint8_t HashClass(uint8_t ch);
+SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]);
+SymbolRecord* SymbolAtIndex(AssemblyState& state, uint32_t poolIndex);
+void SeedSymbols(AssemblyState& state);
+void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable);

@@ -1,0 +1,25 @@
+// The listing file: character, line and page primitives over an 8192-byte buffer, the copy of
+// each source line beside its address and code, and the pass-two listing records.
+// Called by pass two, the diagnostics and the symbol table listing.
+#pragma once
+#include <cstdint>
+
+struct AssemblyState;
+
+void ListChar(AssemblyState& state, uint8_t ch);
+void ListHexByte(AssemblyState& state, uint8_t byte);
+void ListLineEnd(AssemblyState& state);
+void ListNewPage(AssemblyState& state);
+void ListHeading(AssemblyState& state);
+void FlushListing(AssemblyState& state);
+void OpenListing(AssemblyState& state);
+void CloseListing(AssemblyState& state);
+
+// The pass-two handlers of the listing records 19 to 25.
+void ListFullLine(AssemblyState& state);            // 20
+void ListContinuationLine(AssemblyState& state);    // 19
+void ListCompactLine(AssemblyState& state);         // 21
+void ListConditionalLine(AssemblyState& state);     // 22
+void ListUnlistedLine(AssemblyState& state);        // 24
+void ListUnlistedContinuation(AssemblyState& state);// 25
+void ListPageEject(AssemblyState& state);           // 23

@@ -1,0 +1,17 @@
+// The object file: Intel hex or Motorola S-records of at most 16 bytes, in one file or one
+// file per segment, fed one byte at a time by EmitByte. Called by pass two and the back-ends.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct AssemblyState;
+struct SymbolRecord;
+
+void EmitByte(AssemblyState& state, uint8_t byte);
+void NewObjectOrigin(AssemblyState& state);
+void WriteObjectRecord(AssemblyState& state, bool endRecord);
+void FlushObjectRecord(AssemblyState& state);
+void BeginObjectOutput(AssemblyState& state);
+void SwitchSegmentFile(AssemblyState& state, int segment);
+void FinishObjectOutput(AssemblyState& state);
+std::string SegmentFileName(const SymbolRecord& segment);

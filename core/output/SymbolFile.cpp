@@ -1,0 +1,4 @@
+#include "core/output/SymbolFile.h"
+void OpenSymbolFile(AssemblyState&) {}
+void WriteSymbolLine(AssemblyState&, const SymbolRecord&) {}
+void CloseSymbolFile(AssemblyState&) {}

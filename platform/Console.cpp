@@ -1,0 +1,42 @@
+#include "platform/Console.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+std::string* captureSink = nullptr;
+}
+
+void ConsoleWrite(std::string_view text) {
+  if (captureSink != nullptr) {
+    captureSink->append(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void ConsoleLine(std::string_view text) {
+  ConsoleWrite(text);
+  ConsoleWrite("\n");
+}
+
+bool ConsoleReadLine(std::string& line) {
+  ConsoleFlush();
+  line.clear();
+  int ch;
+  bool any = false;
+  while ((ch = std::getchar()) != EOF) {
+    any = true;
+    if (ch == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line.push_back(static_cast<char>(ch));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+void ConsoleFlush() { std::fflush(stdout); }
+
+void ConsoleCapture(std::string* sink) { captureSink = sink; }

@@ -1,0 +1,12 @@
+// Host stand-in for the DOS console: buffered standard output with '\n' line ends and one-line
+// reads from standard input. Used by the shell, the diagnostics and the pass drivers.
+#pragma once
+#include <string>
+#include <string_view>
+
+void ConsoleWrite(std::string_view text);
+void ConsoleLine(std::string_view text);          // text and a line end
+bool ConsoleReadLine(std::string& line);          // false at the end of standard input
+void ConsoleFlush();
+// Redirects console output into a string (tests and the fuzzer); nullptr restores stdout.
+void ConsoleCapture(std::string* sink);

@@ -1,0 +1,47 @@
+// Host stand-in for the DOS file services: byte files moved in blocks, buffered text files,
+// deletion and modification times. DOS-form names are mapped to host paths only here.
+// Used by the shell, the source reader, the spill files and every output writer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct DateTime {
+  uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+struct HostFile {
+  int fd = -1;
+  std::string name;       // the DOS-form name, as shown to the user
+  std::string hostPath;   // the path actually opened
+  char textBuffer[8192];  // pending text of a file written with WriteText
+  size_t textLength = 0;
+};
+
+// Maps a DOS-form name to a host path: each backslash becomes '/'. With forReading set and
+// the mapped path missing, each component is matched case-insensitively in its directory.
+std::string MapHostPath(std::string_view dosName, bool forReading);
+
+bool IsOpen(const HostFile& file);
+// All return false (or -1) with errno set; the caller decides whether that ends the run.
+bool OpenForReading(HostFile& file, std::string_view dosName);
+bool CreateEmpty(HostFile& file, std::string_view dosName);   // create or truncate, write only
+bool OpenForAppend(HostFile& file, std::string_view dosName);
+bool RewindForReading(HostFile& file);                         // reopen an existing file at its start
+long ReadBlock(HostFile& file, void* buffer, size_t count);    // bytes read, 0 at end, -1 on error
+// Bytes written; a full device counts as a short write (possibly 0), -1 on any other error.
+long WriteBlock(HostFile& file, const void* buffer, size_t count);
+bool CloseFile(HostFile& file);                                // flushes pending text first
+bool DeleteHostFile(std::string_view dosName);
+bool IsDirectory(const HostFile& file);
+bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file
+DateTime ModificationTime(const HostFile& file);
+
+// Text files (object and symbol files): buffered, every failure is fatal.
+void WriteText(HostFile& file, std::string_view text);
+void WriteTextLine(HostFile& file, std::string_view text);     // text and CR LF
+
+// Ends the program: one line on standard error naming the operation, the file and the
+// system's reason, then exit status 2.
+[[noreturn]] void FailIo(const char* operation, std::string_view name);

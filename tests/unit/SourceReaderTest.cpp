@@ -1,0 +1,78 @@
+// The source reader across block boundaries, at the end of the file and in both passes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "backends/z80/Z80Backend.h"
+#include "core/engine/AssemblyState.h"
+#include "core/engine/SourceReader.h"
+
+namespace {
+
+struct ReaderFixture {
+  std::filesystem::path path;
+  Options options;
+  std::unique_ptr<AssemblyState> state;
+
+  explicit ReaderFixture(const std::string& text) {
+    path = std::filesystem::temp_directory_path() /
+           ("cross8-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
+    std::ofstream(path, std::ios::binary) << text;
+    state = CreateAssemblyState(options, kZ80Backend);
+    EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
+  }
+  ~ReaderFixture() {
+    CloseFile(state->sourceFile);
+    std::filesystem::remove(path);
+  }
+  std::string Read(size_t count) {
+    std::string seen;
+    for (size_t i = 0; i < count; ++i) {
+      seen.push_back(static_cast<char>(state->currentChar));
+      NextChar(*state);
+    }
+    return seen;
+  }
+};
+
+TEST(SourceReader, EmptyFileDeliversEndOfFileForEver) {
+  ReaderFixture reader("");
+  ResetSourceReader(*reader.state);
+  EXPECT_EQ(reader.Read(3), std::string(3, '\x1a'));
+}
+
+TEST(SourceReader, BlockBoundariesDeliverEveryByteThenEndOfFile) {
+  for (size_t size : {size_t{8191}, size_t{8192}, size_t{8193}, size_t{20000}}) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text.push_back(static_cast<char>('a' + i % 23));
+    ReaderFixture reader(text);
+    ResetSourceReader(*reader.state);
+    EXPECT_EQ(reader.Read(size), text) << size;
+    EXPECT_EQ(reader.Read(2), "\x1a\x1a") << size;
+  }
+}
+
+TEST(SourceReader, EndOfFileCharacterInTheMiddleIsDeliveredLikeAnyByte) {
+  ReaderFixture reader("AB\x1a" "CD");
+  ResetSourceReader(*reader.state);
+  EXPECT_EQ(reader.Read(7), std::string("AB\x1a" "CD\x1a\x1a", 7));
+}
+
+TEST(SourceReader, ColumnCountsOnlyInPassOneAndWraps) {
+  ReaderFixture reader(std::string(300, 'x'));
+  reader.state->inPassOne = true;
+  ResetSourceReader(*reader.state);
+  reader.state->column = 0;
+  reader.Read(256);
+  EXPECT_EQ(reader.state->column, 0);
+  reader.state->inPassOne = false;
+  RewindSource(*reader.state);
+  reader.Read(10);
+  EXPECT_EQ(reader.state->column, 0);
+  EXPECT_EQ(reader.state->currentChar, 'x');
+}
+
+}  // namespace
