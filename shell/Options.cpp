@@ -1,7 +1,331 @@
 #include "shell/Options.h"
-void SetDefaultOptions(Options&) {}
-bool ReadCommandText(Options&, int, char**) { return false; }
-void ScanOptionText(Options&, AssemblyState*) {}
-void DeriveFileNames(Options&) {}
-void QueueCommandError(Options&, uint8_t, uint8_t) {}
-void PrintCommandErrors(Options&) {}
+
+#include <cctype>
+#include <string>
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/Diagnostics.h"
+#include "platform/Console.h"
+
+namespace {
+
+constexpr int kCommandErrorSlots = 10;
+
+// The command-line error rows; the first character is the class letter.
+constexpr std::string_view kCommandErrorRows[] = {
+    "",
+    "Edevice must come before path",
+    "Esource file already specified",
+    "Einvalid switch option",
+    "Eimproper value on command line",
+    "Einvalid machine level",
+};
+
+// Command-line error code -> the diagnostic a .COMMAND line draws for the same fault.
+constexpr uint8_t kInSourceDiagnostic[] = {0, 31, 32, 43, 44, 46};
+
+enum CommandErrorCode : uint8_t {
+  kDevicePath = 1,
+  kSourceTwice = 2,
+  kBadSwitch = 3,
+  kBadValue = 4,
+  kBadLevel = 5,
+};
+
+// One scan over commandText; positions count from 1 and n is the length including the
+// appended blank. Reads outside the text see a blank, so every forward search ends.
+struct Scan {
+  Options& options;
+  AssemblyState* state;
+  int n = 0;
+  int pos = 1;
+
+  char At(int position) const {
+    if (position < 1 || position > n) return ' ';
+    return options.commandText[static_cast<size_t>(position - 1)];
+  }
+  char Upper(int position) const {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(At(position))));
+  }
+  bool InSource() const { return !options.parsingCommandLine; }
+};
+
+bool IsBlankOrTab(char ch) { return ch == ' ' || ch == '\t'; }
+bool IsSign(char ch) { return ch == '+' || ch == '-'; }
+bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsWordChar(char ch) { return ch == '.' || ch == '\\' || IsDigit(ch) || IsLetter(ch); }
+
+void Append(std::string& target, std::string_view text, size_t limit = kMaxNameLength) {
+  target.append(text);
+  if (target.size() > limit) target.resize(limit);
+}
+
+void ReportError(Scan& scan, uint8_t code, int position) {
+  if (scan.InSource()) {
+    if (scan.state == nullptr) return;
+    QueueDiagnostic(*scan.state, kInSourceDiagnostic[code],
+                    static_cast<uint8_t>(scan.state->column + position));
+  } else {
+    QueueCommandError(scan.options, code, static_cast<uint8_t>(position));
+  }
+}
+
+// H and W: decimal digits in 16-bit arithmetic, left on the last digit.
+int16_t ReadNumber(Scan& scan) {
+  ++scan.pos;
+  uint16_t value = 0;
+  while (IsDigit(scan.At(scan.pos))) {
+    value = static_cast<uint16_t>(value * 10 + (scan.At(scan.pos) - '0'));
+    ++scan.pos;
+  }
+  --scan.pos;
+  return static_cast<int16_t>(value);
+}
+
+// P and T: the device text accumulates across switches and always ends in ':'.
+void ReadDevice(Scan& scan, std::string& device) {
+  ++scan.pos;
+  while (IsLetter(scan.Upper(scan.pos)) || IsDigit(scan.At(scan.pos))) {
+    Append(device, std::string(1, scan.Upper(scan.pos)));
+    ++scan.pos;
+  }
+  if (scan.At(scan.pos) != ':') --scan.pos;
+  Append(device, ":");
+}
+
+// Entered on '+' or '-'; handles the run of switches that starts there.
+void ParseSwitch(Scan& scan) {
+  Options& options = scan.options;
+  while (IsSign(scan.At(scan.pos))) {
+    bool sign = scan.At(scan.pos) == '+';
+    ++scan.pos;
+    while (IsBlankOrTab(scan.At(scan.pos)) && scan.pos < scan.n) ++scan.pos;
+
+    switch (scan.Upper(scan.pos)) {
+      case 'A': {
+        if (!scan.InSource()) options.assemble = sign;
+        ++scan.pos;
+        char format = scan.Upper(scan.pos);
+        if (format == 'M') options.objectFormat = 1;
+        if (format == 'I') options.objectFormat = 0;
+        break;
+      }
+      case 'D':
+        options.symbolFileRequested = sign;
+        break;
+      case 'H':
+        options.pageLength = ReadNumber(scan);
+        break;
+      case 'L':
+        if (!scan.InSource()) {
+          options.listingFixed = true;
+          options.listingRequested = sign;
+          options.listingActive = sign;
+        } else if (!options.listingFixed) {
+          options.listingActive = sign;
+        }
+        break;
+      case 'M': {
+        ++scan.pos;
+        int16_t level = static_cast<int16_t>(static_cast<unsigned char>(scan.At(scan.pos)) - '0');
+        if (level > options.maxMachineLevel) {
+          ReportError(scan, kBadLevel, scan.pos);
+        } else {
+          options.machineLevel = level;
+        }
+        break;
+      }
+      case 'O':
+        options.singleObjectFile = sign;
+        break;
+      case 'P':
+        ReadDevice(scan, options.listingDevice);
+        break;
+      case 'S':
+        options.symbolTableRequested = sign;
+        break;
+      case 'T':
+        ReadDevice(scan, options.tSwitchDevice);
+        break;
+      case 'W':
+        options.pageWidth = ReadNumber(scan);
+        break;
+      default:
+        // An unknown letter swallows everything up to the next blank.
+        while (scan.At(scan.pos) != ' ') ++scan.pos;
+        --scan.pos;
+        ReportError(scan, kBadSwitch, scan.pos);
+        break;
+    }
+
+    ++scan.pos;
+    while (IsBlankOrTab(scan.At(scan.pos)) && scan.pos < scan.n) ++scan.pos;
+  }
+}
+
+void TakeSourceName(Scan& scan, const std::string& word, size_t backslashEnd) {
+  Options& options = scan.options;
+  // In the source a file name is always a second one: the names were fixed at set-up.
+  if (options.sourceGiven || scan.InSource()) {
+    ReportError(scan, kSourceTwice, scan.pos);
+    return;
+  }
+  options.sourceGiven = true;
+  options.sourcePath.clear();
+  Append(options.sourcePath, std::string_view(word).substr(0, backslashEnd));
+  options.sourceName.clear();
+  Append(options.sourceName, std::string_view(word).substr(backslashEnd));
+  options.sourceDevice = options.deviceWord;
+}
+
+void CollectWord(Scan& scan) {
+  std::string word;
+  size_t backslashEnd = 0;   // length of the word up to and including its last '\'
+  while (scan.pos <= scan.n && IsWordChar(scan.Upper(scan.pos))) {
+    word.push_back(scan.Upper(scan.pos));
+    if (word.back() == '\\') backslashEnd = word.size();
+    ++scan.pos;
+    if (IsSign(scan.At(scan.pos))) ParseSwitch(scan);
+  }
+  while (scan.At(scan.pos) == ' ' && scan.pos < scan.n) {
+    ++scan.pos;
+    if (IsSign(scan.At(scan.pos))) ParseSwitch(scan);
+  }
+
+  char reached = scan.At(scan.pos);
+  if (reached == ' ' || reached == ';') {
+    TakeSourceName(scan, word, backslashEnd);
+  } else if (reached == ':') {
+    if (backslashEnd != 0) ReportError(scan, kDevicePath, scan.pos);
+    scan.options.deviceWord.clear();
+    Append(scan.options.deviceWord, word);
+    Append(scan.options.deviceWord, ":");
+    scan.options.commandText[static_cast<size_t>(scan.pos - 1)] = ' ';
+  }
+}
+
+// True when the name has a '.' at its second position or later, which keeps it from
+// getting a default extension.
+bool HasInnerDot(const std::string& name) {
+  size_t dot = name.find('.');
+  return dot != std::string::npos && dot >= 1;
+}
+
+std::string Limited(std::string text) {
+  if (text.size() > kMaxNameLength) text.resize(kMaxNameLength);
+  return text;
+}
+
+// The names and devices start empty at every set-up attempt; the switches carry over.
+void ClearAttemptFields(Options& options) {
+  for (std::string* text : {&options.listingDevice, &options.tSwitchDevice, &options.sourceName,
+                            &options.baseName, &options.listingName, &options.objectName,
+                            &options.symbolName, &options.sourceDevice, &options.sourcePath,
+                            &options.deviceWord}) {
+    text->clear();
+  }
+  options.sourceGiven = false;
+}
+
+}  // namespace
+
+void SetDefaultOptions(Options& options) {
+  options.symbolFileRequested = false;
+  options.pageLength = 66;
+  options.pageWidth = 132;
+  options.listingRequested = true;
+  options.listingActive = true;
+  options.listingFixed = false;
+  options.machineLevel = 1;
+  options.singleObjectFile = true;
+  options.symbolTableRequested = true;
+  options.parsingCommandLine = true;
+  options.useProgramArguments = true;
+  options.commandErrorCount = 0;
+  ClearAttemptFields(options);
+}
+
+bool ReadCommandText(Options& options, int argc, char** argv) {
+  ClearAttemptFields(options);
+  options.commandText.clear();
+
+  if (argc > 1 && options.useProgramArguments) {
+    for (int i = 1; i < argc && options.commandText.size() < kMaxCommandLength; ++i) {
+      options.commandText.append(argv[i]);
+    }
+    if (options.commandText.size() > kMaxCommandLength) options.commandText.resize(kMaxCommandLength);
+    options.useProgramArguments = false;
+    return true;
+  }
+
+  ConsoleLine("Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Wdd filename]");
+  ConsoleWrite("source file name [.ASM assumed]: ");
+  std::string line;
+  bool gotLine = ConsoleReadLine(line);
+  ConsoleLine("");
+  if (!gotLine) return false;
+  if (line.size() > kMaxCommandLength) line.resize(kMaxCommandLength);
+  options.commandText = line;
+  return true;
+}
+
+void ScanOptionText(Options& options, AssemblyState* state) {
+  Scan scan{options, state};
+  options.commandText.push_back(' ');
+  scan.n = static_cast<int>(options.commandText.size());
+  scan.pos = 1;
+
+  while (scan.pos < scan.n - 1) {
+    while (IsBlankOrTab(scan.At(scan.pos)) && scan.pos < scan.n - 1) ++scan.pos;
+    char c = scan.Upper(scan.pos);
+    if (IsLetter(c) || c == '\\' || c == '.') {
+      CollectWord(scan);
+    } else if (IsSign(c)) {
+      ParseSwitch(scan);
+    } else if (c == ';') {
+      scan.pos = scan.n;
+    } else if (IsBlankOrTab(c)) {
+      ++scan.pos;
+    } else {
+      ReportError(scan, kBadValue, scan.pos);
+      if (scan.InSource()) {
+        ConsoleLine("i=" + std::to_string(scan.pos) + " ch=" + std::to_string(options.commandEndChar));
+      }
+      ++scan.pos;
+    }
+  }
+}
+
+void DeriveFileNames(Options& options) {
+  std::string name = options.sourceName;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    options.baseName = name;
+    name += ".ASM";
+  } else if (name[dot - 1] == '.') {
+    options.baseName = name;
+  } else {
+    options.baseName = name.substr(0, dot);
+  }
+  options.sourceName = Limited(options.sourceDevice + options.sourcePath + name);
+
+  const std::string& base = options.baseName;
+  std::string withExtension = HasInnerDot(base) ? base : base + ".LST";
+  options.listingName = Limited(options.listingDevice + withExtension);
+  options.symbolName = Limited(options.listingDevice + base + ".sym");
+  options.objectName = Limited(HasInnerDot(base) ? base : base + ".OBJ");
+}
+
+void QueueCommandError(Options& options, uint8_t code, uint8_t column) {
+  if (options.commandErrorCount < kCommandErrorSlots) ++options.commandErrorCount;
+  options.commandErrors[options.commandErrorCount - 1] = CommandError{code, column};
+}
+
+void PrintCommandErrors(Options& options) {
+  for (int i = 0; i < options.commandErrorCount; ++i) {
+    uint8_t code = options.commandErrors[i].code;
+    if (code >= 1 && code <= 5) ConsoleLine(kCommandErrorRows[code].substr(1));
+  }
+  options.commandErrorCount = 0;
+}

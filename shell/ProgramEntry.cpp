@@ -1,6 +1,111 @@
 #include "shell/ProgramEntry.h"
-int Main(int, char**, const CpuBackend&) { return 0; }
-void ShowBanner(Options&, const CpuBackend&) {}
-bool ObtainSourceFile(Options&, int, char**) { return false; }
-void RunAssembly(Options&, const CpuBackend&) {}
-void PrintSummary(const AssemblyState&) {}
+
+#include <cstdio>
+#include <string>
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/PassOne.h"
+#include "core/engine/PassTwo.h"
+#include "platform/Console.h"
+#include "platform/HostFile.h"
+#include "shell/StampLine.h"
+
+namespace {
+
+// The set-up loop gives up only when standard input ends; a prompt nobody can answer
+// must not spin for ever.
+constexpr int kExitNoInput = 1;
+
+// True when one of the files the run will write is the open source itself, as with
+// TEST..ASM, whose derived listing and object names are the source name again. The symbol
+// file is checked even without D, since a .COMMAND line may ask for it.
+bool WouldOverwriteSource(const Options& options, const HostFile& source) {
+  const std::string* outputs[] = {options.listingRequested ? &options.listingName : nullptr,
+                                  &options.objectName, &options.symbolName};
+  for (const std::string* name : outputs) {
+    if (name != nullptr && SameHostFile(source, *name)) {
+      ConsoleLine(" output file would overwrite source: " + *name);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const CpuBackend& backend) {
+  Options options;
+  options.maxMachineLevel = 1;
+  options.assemble = true;
+  ShowBanner(options, backend);
+  SetDefaultOptions(options);
+  if (!ObtainSourceFile(options, argc, argv)) {
+    ConsoleLine(" no more input: assembly abandoned");
+    ConsoleFlush();
+    return kExitNoInput;
+  }
+  if (options.assemble) {
+    options.inputName = options.sourceName;
+    RunAssembly(options, backend);
+  }
+  ConsoleFlush();
+  return 0;
+}
+
+void ShowBanner(Options& options, const CpuBackend& backend) {
+  ConsoleLine(std::string(backend.processorWord) + " Cross Assembler");
+  ConsoleLine("  two passes, one source file per run");
+  ConsoleLine("  object output as Intel hex records or Motorola S-records");
+  ConsoleLine("  listing, symbol table and symbol file on request");
+  options.objectFormat = 0;
+}
+
+bool ObtainSourceFile(Options& options, int argc, char** argv) {
+  options.commandErrorCount = 0;
+  bool openFailed = false;
+  HostFile source;
+  for (;;) {
+    PrintCommandErrors(options);
+    if (openFailed) ConsoleLine(" cannot find file: " + options.sourceName);
+    if (!ReadCommandText(options, argc, argv)) return false;
+    ScanOptionText(options, nullptr);
+    DeriveFileNames(options);
+
+    // A directory opens on the host but cannot be read as a source.
+    bool opened = OpenForReading(source, options.sourceName) && !IsDirectory(source);
+    openFailed = !opened;
+    if (opened && options.commandErrorCount == 0 &&
+        !(options.assemble && WouldOverwriteSource(options, source))) {
+      break;
+    }
+    CloseFile(source);
+  }
+  options.listingActive = options.listingRequested;
+  options.parsingCommandLine = false;
+  BuildStampLine(options, source);
+  if (!CloseFile(source)) FailIo("close", source.name);
+  return true;
+}
+
+void RunAssembly(Options& options, const CpuBackend& backend) {
+  ConsoleLine("start assembly");
+  std::unique_ptr<AssemblyState> state = CreateAssemblyState(options, backend);
+  if (!OpenForReading(state->sourceFile, options.inputName)) FailIo("open", options.inputName);
+  state->listingFile.name = options.listingName;
+  state->objectFile.name = options.objectName;
+
+  state->inPassOne = true;
+  RunPassOne(*state);
+  state->inPassOne = false;
+  ConsoleLine("second pass");
+  RunPassTwo(*state);
+  if (!CloseFile(state->sourceFile)) FailIo("close", options.inputName);
+  PrintSummary(*state);
+}
+
+void PrintSummary(const AssemblyState& state) {
+  ConsoleLine(std::string(state.nextLineNumber, sizeof state.nextLineNumber) + " lines assembled");
+  char total[16];
+  std::snprintf(total, sizeof total, "%6d", int{state.diagnosticTotal});
+  ConsoleLine(std::string(total) + " Errors detected");
+}

@@ -1,2 +1,15 @@
 #include "backends/z80/Z80Backend.h"
-const CpuBackend kZ80Backend = {"crossz80", "Z80", nullptr, 0, {}, {9, 10, 11, 12, 13, 14}, nullptr, nullptr};
+#include "backends/z80/Z80Families.h"
+#include "backends/z80/Z80Records.h"
+#include "backends/z80/Z80Seeds.h"
+
+const CpuBackend kZ80Backend = {
+    "crossz80",
+    "Z80",
+    kZ80SeedTable,
+    kZ80SeedCount,
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+    {9, 10, 11, 12, 13, 14},
+    Z80AssembleInstruction,
+    Z80CompleteCpuRecord,
+};

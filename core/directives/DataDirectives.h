@@ -8,3 +8,7 @@ void AssembleDb(AssemblyState& state);
 void AssembleDw(AssemblyState& state, bool lowByteFirst);
 void AssembleStorage(AssemblyState& state, bool reserve);
 void ListingBreak(AssemblyState& state);
+
+// Pass two, called from the record loop: storage record 16 and reserve record 18, with the
+// record type already read.
+void ExecuteStorageRecord(AssemblyState& state);

@@ -1,4 +1,199 @@
 #include "core/directives/DirectiveDispatch.h"
-void DispatchDirective(AssemblyState&) {}
-void UndefinedOpcode(AssemblyState&) {}
-void SkipToLineEnd(AssemblyState&) {}
+
+#include <cstring>
+
+#include "core/directives/DataDirectives.h"
+#include "core/directives/ListingDirectives.h"
+#include "core/directives/SegmentDirectives.h"
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/engine/Diagnostics.h"
+#include "core/expr/ExpressionList.h"
+#include "core/expr/ExpressionParser.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+
+namespace {
+
+bool AtLineEnd(const AssemblyState& state) {
+  return state.token.kind == TokenKind::EndOfLine || state.sourceEnded;
+}
+
+void StepPastComma(AssemblyState& state) {
+  if (state.token.kind == TokenKind::Comma) {
+    NextToken(state);
+  } else {
+    QueueDiagnosticHere(state, 19);
+  }
+}
+
+void AddToLabels(AssemblyState& state, const Token& name) {
+  PassOneState& one = state.passOne;
+  if (one.labelCount >= kMaxLabels) {
+    QueueDiagnosticHere(state, 8);
+    return;
+  }
+  Token& label = one.labels[++one.labelCount];
+  std::memcpy(label.name, name.name, kNameLength);
+  label.nameLength = name.nameLength;
+  label.kind = name.kind;
+  label.column = name.column;
+  label.symbol = nullptr;
+}
+
+// Gives every collected label the value of the expression just parsed: now when pass one
+// evaluated it, otherwise through assignments that pass two carries out when it evaluates
+// the deferred expression for the listing value.
+void AssignToLabels(AssemblyState& state, const ParsedExpression& parsed, bool redefinable) {
+  PassOneState& one = state.passOne;
+  if (parsed.evaluated) {
+    one.lineAddress = static_cast<uint16_t>(parsed.value);
+    DefineLabels(state, true, redefinable);
+    StreamWordRecord(state, Records(state).knownListingValue, one.lineAddress);
+    return;
+  }
+  StreamPut(state, Records(state).deferredListingValue);
+  for (int i = 1; i <= one.labelCount; ++i) {
+    Token& label = one.labels[i];
+    SymbolRecord* symbol = LookupSymbol(state, label.name);
+    if (symbol->defined && !symbol->redefinable) {
+      QueueDiagnosticHere(state, 27);
+      continue;
+    }
+    symbol->defined = true;
+    symbol->valueKnown = false;
+    symbol->kind = TokenKind::UserSymbol;
+    symbol->value = one.lineAddress;
+    symbol->redefinable = redefinable;
+    label.symbol = symbol;
+    AppendAssignment(state, label);
+  }
+  one.labelCount = 0;
+}
+
+void AssembleNull(AssemblyState& state) {
+  SkipToLineEnd(state);
+  DefineLabels(state, true, false);
+}
+
+void AssembleEquate(AssemblyState& state, bool redefinable) {
+  DefineLabels(state, true, false);
+  NextToken(state);
+  if (state.token.kind != TokenKind::UserSymbol && state.token.kind != TokenKind::NewSymbol) {
+    QueueDiagnosticHere(state, 27);
+    SkipToLineEnd(state);
+    return;
+  }
+  AddToLabels(state, state.token);
+  NextToken(state);
+  StepPastComma(state);
+  ParsedExpression parsed = ParseExpression(state);
+  AssignToLabels(state, parsed, redefinable);
+  state.passOne.labelCount = 0;
+}
+
+void AssembleLabelEquate(AssemblyState& state, bool redefinable) {
+  NextToken(state);
+  ParsedExpression parsed = ParseExpression(state);
+  AssignToLabels(state, parsed, redefinable);
+  state.passOne.labelCount = 0;
+}
+
+void AssembleOpdef(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  NextToken(state);
+  if (state.token.kind != TokenKind::NewSymbol) {
+    QueueDiagnosticHere(state, 27);
+    SkipToLineEnd(state);
+    return;
+  }
+  SymbolRecord* alias = state.token.symbol;
+  NextToken(state);
+  StepPastComma(state);
+  const SymbolRecord* original = state.token.symbol;
+  if (original == nullptr) {
+    QueueDiagnosticHere(state, 24);
+    return;
+  }
+  if (alias != original) {
+    SymbolRecord copy = *original;
+    copy.next = alias->next;
+    copy.prev = alias->prev;
+    std::memcpy(copy.name, alias->name, sizeof copy.name);
+    copy.poolIndex = alias->poolIndex;
+    *alias = copy;
+  }
+  NextToken(state);
+}
+
+void AssembleEnd(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  NextToken(state);
+  ParsedExpression parsed = ParseExpression(state);
+  if (parsed.evaluated) {
+    state.startAddress = static_cast<uint16_t>(parsed.value);
+  } else {
+    // No record will ever consume it: the source ends on this line.
+    DropLastExpression(state);
+  }
+  state.sourceEnded = true;
+}
+
+void AssembleEndOfFile(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  ParseExpression(state);
+  state.sourceEnded = true;
+}
+
+void RunDirective(AssemblyState& state, Directive directive) {
+  switch (directive) {
+    case Directive::Null: AssembleNull(state); break;
+    case Directive::Opdef: AssembleOpdef(state); break;
+    case Directive::Org: AssembleOrg(state); break;
+    case Directive::Eject: AssembleEject(state); break;
+    case Directive::Page: AssemblePage(state); break;
+    case Directive::Set: AssembleEquate(state, true); break;
+    case Directive::Db: AssembleDb(state); break;
+    case Directive::Dw: AssembleDw(state, false); break;
+    case Directive::Drw: AssembleDw(state, true); break;
+    case Directive::Ds: AssembleStorage(state, false); break;
+    case Directive::Cset: AssembleLabelEquate(state, true); break;
+    case Directive::Cequ: AssembleLabelEquate(state, false); break;
+    case Directive::Rs: AssembleStorage(state, true); break;
+    case Directive::Segment: AssembleSegment(state); break;
+    case Directive::Code: AssembleCode(state); break;
+    case Directive::Command: AssembleCommand(state); break;
+    case Directive::Equ: AssembleEquate(state, false); break;
+    case Directive::End: AssembleEnd(state); break;
+    case Directive::Title: AssembleTitle(state); break;
+    case Directive::Count: UndefinedOpcode(state); break;
+  }
+}
+
+}  // namespace
+
+void DispatchDirective(AssemblyState& state) {
+  uint8_t kind = state.token.kind;
+  if (kind < TokenKind::FirstCpuKind && state.directiveOfKind[kind] < kDirectiveCount) {
+    RunDirective(state, static_cast<Directive>(state.directiveOfKind[kind]));
+  } else if (kind == TokenKind::EndOfLine) {
+    DefineLabels(state, true, false);
+  } else if (kind == TokenKind::EndOfFile) {
+    AssembleEndOfFile(state);
+  } else {
+    UndefinedOpcode(state);
+  }
+}
+
+void UndefinedOpcode(AssemblyState& state) {
+  static constexpr uint8_t kZeroBytes[3] = {0, 0, 0};
+  DefineLabels(state, true, false);
+  state.passOne.locationCounter = static_cast<uint16_t>(state.passOne.locationCounter + 3);
+  StreamLiteral(state, kZeroBytes, 3);
+  QueueDiagnosticHere(state, 20);
+  SkipToLineEnd(state);
+}
+
+void SkipToLineEnd(AssemblyState& state) {
+  while (!AtLineEnd(state)) NextToken(state);
+}

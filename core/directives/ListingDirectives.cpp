@@ -1,4 +1,57 @@
 #include "core/directives/ListingDirectives.h"
-void AssembleTitle(AssemblyState&) {}
-void AssembleEject(AssemblyState&) {}
-void AssembleCommand(AssemblyState&) {}
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/engine/Diagnostics.h"
+#include "core/engine/SourceReader.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+#include "shell/Options.h"
+
+namespace {
+
+bool EndsOptionText(uint8_t ch) {
+  return ch == ';' || ch == 13 || ch == 10 || ch == 12 || ch == kEndOfFileChar;
+}
+
+}  // namespace
+
+void AssembleTitle(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  NextToken(state);
+  if (state.token.kind == TokenKind::String) {
+    state.title.assign(TokenText(state.token));
+  } else {
+    QueueDiagnosticHere(state, 17);
+  }
+  NextToken(state);
+}
+
+void AssembleEject(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  StreamPut(state, RecordType::PageEject);
+  state.lineEndType = RecordType::UnlistedLine;
+  NextToken(state);
+}
+
+void AssembleCommand(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  // The one character after the directive name separates it from the option text; a line end
+  // or a comment there is not skipped, so that the option text is empty rather than the next
+  // line.
+  if (!EndsOptionText(state.currentChar)) NextChar(state);
+  const uint8_t textColumn = state.column;
+  Options& options = *state.options;
+  options.commandText.clear();
+  while (!EndsOptionText(state.currentChar)) {
+    if (options.commandText.size() < kMaxCommandLength) {
+      options.commandText.push_back(static_cast<char>(state.currentChar));
+    }
+    NextChar(state);
+  }
+  options.commandEndChar = state.currentChar;
+  options.commandText.push_back(' ');
+  state.column = textColumn;
+  ScanOptionText(options, &state);
+  NextToken(state);
+}

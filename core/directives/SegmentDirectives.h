@@ -8,3 +8,8 @@ void AssembleOrg(AssemblyState& state);
 void AssemblePage(AssemblyState& state);
 void AssembleSegment(AssemblyState& state);
 void AssembleCode(AssemblyState& state);
+
+// Pass two, called from the record loop: origin record 15 and segment switch record 17, with
+// the record type already read.
+void ExecuteOriginRecord(AssemblyState& state);
+void ExecuteSegmentSwitchRecord(AssemblyState& state);

@@ -1,8 +1,158 @@
 #include "core/engine/PassOne.h"
-void RunPassOne(AssemblyState&) {}
-void SetUpPassOne(AssemblyState&) {}
-void StartStatement(AssemblyState&) {}
-void CollectLabel(AssemblyState&) {}
-void AssembleStatement(AssemblyState&) {}
-void EndLine(AssemblyState&) {}
-void FinishPassOne(AssemblyState&) {}
+
+#include <cstring>
+
+#include "core/directives/DirectiveDispatch.h"
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/engine/Diagnostics.h"
+#include "core/engine/SourceReader.h"
+#include "core/expr/ExpressionList.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+
+namespace {
+
+constexpr char kCodeSegmentName[8] = {'.', 'C', 'O', 'D', 'E', ' ', ' ', ' '};
+
+bool IsOperatorWord(uint8_t kind) {
+  switch (kind) {
+    case TokenKind::Mod: case TokenKind::And: case TokenKind::Or: case TokenKind::Xor:
+    case TokenKind::Shl: case TokenKind::Shr: case TokenKind::Not:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SetUpSegments(AssemblyState& state) {
+  for (SymbolRecord*& entry : state.segmentTable) entry = nullptr;
+  state.currentSegment = 0;
+  state.segmentCount = 0;
+  state.segmentsDeclared = false;
+  SymbolRecord* code = LookupSymbol(state, kCodeSegmentName);
+  code->value = 0;
+  code->segmentNumber = 0;
+  code->segmentOffset = 0;
+  state.segmentTable[0] = code;
+}
+
+// An operator word in the operation field is looked up again with its tail dotted, which is
+// how the back-end's rows name the mnemonics that collide with operator words (AND, OR, XOR).
+void ResolveOperatorWord(AssemblyState& state) {
+  Token& token = state.token;
+  char dotted[kNameLength];
+  std::memcpy(dotted, token.name, kNameLength);
+  for (int i = 3; i < kNameLength; ++i) dotted[i] = '.';
+  SymbolRecord* record = LookupSymbol(state, dotted);
+  token.symbol = record;
+  token.kind = record->kind;
+}
+
+}  // namespace
+
+void RunPassOne(AssemblyState& state) {
+  SetUpPassOne(state);
+  NextToken(state);
+  while (!state.sourceEnded) {
+    StartStatement(state);
+    AssembleStatement(state);
+    EndLine(state);
+    ++state.lineCount;
+  }
+  FinishPassOne(state);
+}
+
+void SetUpPassOne(AssemblyState& state) {
+  SeedSymbols(state);
+  SetUpSegments(state);
+
+  PassOneState& one = state.passOne;
+  one.locationCounter = 0;
+  one.lineEndWritten = false;
+  one.listedLastLine = true;
+  one.labelCount = 0;
+  state.lineCount = 0;
+  state.startAddress = 0;
+  state.sourceEnded = false;
+  state.errorCount = 0;
+
+  ResetCodeStream(state);
+  ResetExprList(state);
+  state.title.clear();
+
+  ResetSourceReader(state);
+  state.column = 0;
+}
+
+void StartStatement(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  one.labelCount = 0;
+  one.lineAddress = one.locationCounter;
+  state.lineEndType = RecordType::ListedLine;
+  if (state.token.kind == TokenKind::Blank) NextToken(state);
+  while (state.token.kind == TokenKind::LabelColon) {
+    CollectLabel(state);
+    NextToken(state);
+  }
+}
+
+void CollectLabel(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  if (one.labelCount >= kMaxLabels) {
+    QueueDiagnosticHere(state, 8);
+    return;
+  }
+  Token& label = one.labels[++one.labelCount];
+  std::memcpy(label.name, state.token.name, kNameLength);
+  label.nameLength = state.token.nameLength;
+  label.kind = state.token.kind;
+  label.column = state.token.column;
+  label.symbol = nullptr;
+}
+
+void AssembleStatement(AssemblyState& state) {
+  const SymbolRecord* operation = state.token.symbol;
+  // An operator written as a character (such as '&') has no name and stays an operator,
+  // which the dispatch reports as an undefined opcode.
+  if (IsOperatorWord(state.token.kind) && state.token.nameLength != 0) ResolveOperatorWord(state);
+  if (state.token.kind >= TokenKind::FirstCpuKind) {
+    state.backend->AssembleInstruction(state);
+  } else {
+    DispatchDirective(state);
+  }
+  if (operation != nullptr && operation->machineLevel > state.options->machineLevel) {
+    QueueDiagnostic(state, 45, 0);
+  }
+}
+
+void EndLine(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  if (state.token.kind == TokenKind::Blank) ScanToken(state);
+  if (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) {
+    QueueDiagnosticHere(state, 7);
+    while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
+  }
+  ReportPassOneDiagnostics(state);
+
+  bool continuation = state.lineEndType == RecordType::Continuation ||
+                      state.lineEndType == RecordType::UnlistedContinuation;
+  if ((!state.options->listingActive || !one.listedLastLine) && !continuation) {
+    state.lineEndType = RecordType::UnlistedLine;
+  }
+  // A line with a pass-one diagnostic is always listed in full, unless its data breaks
+  // already wrote its first line.
+  bool forceListed = state.errorCount > 0 && !one.lineEndWritten;
+  StreamPut(state, forceListed ? static_cast<uint8_t>(RecordType::ListedLine) : state.lineEndType);
+
+  one.listedLastLine = state.options->listingActive;
+  state.column = 0;
+  if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
+  state.errorCount = 0;
+  one.lineEndWritten = false;
+}
+
+void FinishPassOne(AssemblyState& state) {
+  StreamFinish(state);
+  FinishExprList(state);
+}

@@ -1,3 +1,151 @@
 #include "core/engine/PassTwo.h"
-void RunPassTwo(AssemblyState&) {}
-void ExecuteRecord(AssemblyState&) {}
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/engine/Diagnostics.h"
+#include "core/engine/SourceReader.h"
+#include "core/expr/ExpressionList.h"
+#include "core/lex/SymbolListing.h"
+#include "core/output/ListingFile.h"
+#include "core/output/ObjectFile.h"
+#include "platform/Console.h"
+
+namespace {
+
+uint16_t ReadWordPayload(AssemblyState& state) {
+  uint16_t high = StreamGet(state);
+  uint16_t low = StreamGet(state);
+  return static_cast<uint16_t>(high << 8 | low);
+}
+
+void EmitLow(AssemblyState& state, int16_t value) {
+  EmitByte(state, static_cast<uint8_t>(value & 0xFF));
+}
+
+void EmitHigh(AssemblyState& state, int16_t value) {
+  EmitByte(state, static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF));
+}
+
+void ReportLossOfSync() { ConsoleLine("loss of sync between first and second passes"); }
+
+void MoveLocation(AssemblyState& state, bool moveListAddress) {
+  PassTwoState& two = state.passTwo;
+  two.location = ReadWordPayload(state);
+  if (moveListAddress) two.listAddress = two.location;
+  NewObjectOrigin(state);
+}
+
+void SwitchSegment(AssemblyState& state) {
+  PassTwoState& two = state.passTwo;
+  uint8_t next = StreamGet(state);
+  SymbolRecord* target = state.segmentTable[next];
+  // Pass one only ever writes the numbers of declared segments.
+  if (target == nullptr) {
+    ReportLossOfSync();
+    return;
+  }
+  if (SymbolRecord* current = state.segmentTable[state.currentSegment]) {
+    current->value = two.location;
+  }
+  state.currentSegment = next;
+  two.location = target->value;
+  two.segmentBase = target->segmentOffset;
+  two.listAddress = two.location;
+  NewObjectOrigin(state);
+  SwitchSegmentFile(state, state.currentSegment);
+}
+
+// The records whose numbers differ between the two programs. Returns false for a type that
+// is not one of them.
+bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
+  const GenericRecordNumbers& numbers = Records(state);
+  PassTwoState& two = state.passTwo;
+  if (type == numbers.deferredListingValue) {
+    two.exprValue = EvaluateNext(state);
+    two.listShowsValue = true;
+    two.listValue = static_cast<uint16_t>(two.exprValue);
+  } else if (type == numbers.knownListingValue) {
+    two.listShowsValue = true;
+    two.listValue = ReadWordPayload(state);
+  } else if (type == numbers.deferredByte) {
+    two.exprValue = EvaluateNext(state);
+    if (two.exprValue > 255 || two.exprValue < -128) QueueDiagnostic(state, 36, 0);
+    EmitLow(state, two.exprValue);
+  } else if (type == numbers.deferredWordHighFirst) {
+    two.exprValue = EvaluateNext(state);
+    EmitHigh(state, two.exprValue);
+    EmitLow(state, two.exprValue);
+  } else if (type == numbers.deferredWordLowFirst) {
+    two.exprValue = EvaluateNext(state);
+    EmitLow(state, two.exprValue);
+    EmitHigh(state, two.exprValue);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunPassTwo(AssemblyState& state) {
+  PassTwoState& two = state.passTwo;
+  state.diagnosticTotal = 0;
+  state.currentSegment = 0;
+  two.objectCount = 0;
+  two.objectSum = 0;
+  BeginObjectOutput(state);
+  two.location = 0;
+  two.segmentBase = 0;
+  two.listAddress = 0;
+  two.listShowsValue = false;
+  two.listByteCount = 0;
+  two.recordByte = 0;
+  OpenListing(state);
+  RewindSource(state);
+
+  two.moreRecords = true;
+  while (two.moreRecords) {
+    two.recordByte = StreamGet(state);
+    if (static_cast<int8_t>(two.recordByte) >= RecordType::FirstCpuRecord) {
+      state.backend->CompleteCpuRecord(state);
+    } else {
+      ExecuteRecord(state);
+    }
+  }
+
+  ListLineEnd(state);
+  if (state.options->symbolTableRequested) ListSymbolTable(state);
+  FinishObjectOutput(state);
+}
+
+void ExecuteRecord(AssemblyState& state) {
+  PassTwoState& two = state.passTwo;
+  uint8_t type = two.recordByte;
+  if (type >= 1 && type <= 8) {
+    for (int i = 0; i < type; ++i) EmitByte(state, StreamGet(state));
+    return;
+  }
+  if (type != Records(state).unusedType && ExecuteNumberedRecord(state, type)) return;
+  switch (type) {
+    case RecordType::Nothing: break;
+    case RecordType::Origin: MoveLocation(state, true); break;
+    case RecordType::Storage:
+    case RecordType::Reserve: MoveLocation(state, false); break;
+    case RecordType::SegmentSwitch: SwitchSegment(state); break;
+    case RecordType::Continuation: ListContinuationLine(state); break;
+    case RecordType::ListedLine: ListFullLine(state); break;
+    case RecordType::CompactLine: ListCompactLine(state); break;
+    case RecordType::ConditionalLine: ListConditionalLine(state); break;
+    case RecordType::PageEject: ListPageEject(state); break;
+    case RecordType::UnlistedLine: ListUnlistedLine(state); break;
+    case RecordType::UnlistedContinuation: ListUnlistedContinuation(state); break;
+    case RecordType::CarriedDiagnostic: {
+      uint8_t code = StreamGet(state);
+      uint8_t column = StreamGet(state);
+      QueueDiagnostic(state, static_cast<uint8_t>(code + 128), column);
+      break;
+    }
+    case RecordType::EndOfStream: two.moreRecords = false; break;
+    default: ReportLossOfSync(); break;
+  }
+}

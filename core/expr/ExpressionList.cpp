@@ -1,10 +1,301 @@
 #include "core/expr/ExpressionList.h"
-void ResetExprList(AssemblyState&) {}
-void AppendEntry(AssemblyState&, const Token&) {}
-void AppendAssignment(AssemblyState&, const Token&) {}
-void DropLastExpression(AssemblyState&) {}
-void FinishExprList(AssemblyState&) {}
-int16_t EvaluateNext(AssemblyState&) { return 0; }
-void DeleteExprFile(AssemblyState&) {}
-uint16_t ApplyBinary(AssemblyState&, uint8_t, uint16_t, uint16_t, uint8_t) { return 0; }
-uint16_t ApplyUnary(uint8_t, uint16_t) { return 0; }
+
+#include <cstring>
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/Diagnostics.h"
+#include "platform/Console.h"
+
+namespace {
+
+constexpr const char* kExprFileName = "z1z1z1z1.tmp";
+constexpr uint32_t kNoSymbol = 0xFFFFFFFF;
+// A block keeps its last slot for the BlockEnd that closes it.
+constexpr int kBlockDataEntries = kExprBlockEntries - 1;
+// Set in the column of an ExprStart once its expression has been reported as too long, so
+// that the report is made once per expression. Nothing else reads that column.
+constexpr uint8_t kOverlongMark = 1;
+
+uint16_t EntryValue(const ExprEntry& entry) {
+  return static_cast<uint16_t>(entry.value[0] | (entry.value[1] << 8));
+}
+
+void SetEntryValue(ExprEntry& entry, uint16_t value) {
+  entry.value[0] = static_cast<uint8_t>(value & 0xFF);
+  entry.value[1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t EntrySymbol(const ExprEntry& entry) {
+  return static_cast<uint32_t>(entry.symbol[0]) | (static_cast<uint32_t>(entry.symbol[1]) << 8) |
+         (static_cast<uint32_t>(entry.symbol[2]) << 16) |
+         (static_cast<uint32_t>(entry.symbol[3]) << 24);
+}
+
+void StoreEntry(ExprEntry& entry, uint8_t kind, uint16_t value, const SymbolRecord* symbol,
+                uint8_t column) {
+  uint32_t index = symbol != nullptr ? symbol->poolIndex : kNoSymbol;
+  entry.kind = kind;
+  SetEntryValue(entry, value);
+  for (int i = 0; i < 4; ++i) entry.symbol[i] = static_cast<uint8_t>(index >> (8 * i));
+  entry.column = column;
+}
+
+void WriteExprBlock(AssemblyState& state) {
+  long written = WriteBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
+  if (written < 0) FailIo("write", kExprFileName);
+  if (written < static_cast<long>(sizeof state.exprBuffer)) QueueDiagnostic(state, 1, 0);
+}
+
+void StartSpill(AssemblyState& state) {
+  if (state.exprSpilled) return;
+  state.exprExhausted = false;
+  state.exprSpilled = true;
+  if (!CreateEmpty(state.exprFile, kExprFileName)) FailIo("create", kExprFileName);
+}
+
+// The newest expression moves to the start of a fresh block; the block before it is written.
+void SpillExprBlock(AssemblyState& state) {
+  StartSpill(state);
+  state.exprBuffer[state.exprIndex].kind = TokenKind::BlockEnd;
+  WriteExprBlock(state);
+  int moved = state.exprCount - state.exprIndex;
+  if (moved > 0) {
+    std::memmove(&state.exprBuffer[0], &state.exprBuffer[state.exprIndex],
+                 static_cast<size_t>(moved) * sizeof(ExprEntry));
+    state.exprBuffer[0].kind = TokenKind::ExprStart;
+    SetEntryValue(state.exprBuffer[0],
+                  static_cast<uint16_t>(EntryValue(state.exprBuffer[0]) - state.exprIndex));
+  }
+  state.exprCount = static_cast<uint16_t>(moved);
+  state.exprIndex = 0;
+}
+
+// Makes room for one more entry. False when the entry cannot be kept: the newest expression
+// already fills a whole block by itself, so moving it would gain nothing.
+bool MakeRoom(AssemblyState& state, uint8_t kind, uint8_t column) {
+  if (state.exprCount < kBlockDataEntries) return true;
+  if (state.exprIndex > 0) {
+    SpillExprBlock(state);
+    return true;
+  }
+  if (kind == TokenKind::ExprStart) {
+    // The block holds one complete expression; it is closed behind it.
+    StartSpill(state);
+    state.exprBuffer[state.exprCount].kind = TokenKind::BlockEnd;
+    WriteExprBlock(state);
+    state.exprCount = 0;
+    return true;
+  }
+  ExprEntry& start = state.exprBuffer[0];
+  if (start.column != kOverlongMark) {
+    start.column = kOverlongMark;
+    QueueDiagnostic(state, 3, column);
+  }
+  return false;
+}
+
+void LoseSync(AssemblyState& state) {
+  QueueDiagnostic(state, 21, 0);
+  state.exprSyncLost = true;
+  state.exprExhausted = true;
+}
+
+// Pass two: brings the next block of the spill file in. False when the list has run out.
+bool LoadNextExprBlock(AssemblyState& state) {
+  // A list that never left memory is checked first: it is always exhausted, and its loss of
+  // step is also shown on the console.
+  if (!state.exprSpilled) {
+    ConsoleLine("expression intermediate file loss of sync--asm failure");
+    state.exprIndex = 0;
+    LoseSync(state);
+    return false;
+  }
+  if (state.exprExhausted) {
+    LoseSync(state);
+    return false;
+  }
+  long read = ReadBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
+  if (read < 0) FailIo("read", kExprFileName);
+  state.exprIndex = 0;
+  if (read < static_cast<long>(sizeof state.exprBuffer)) {
+    // A request beyond the last block is out of step with the record stream; answering it
+    // from what the buffer still holds would hand out another expression's value.
+    LoseSync(state);
+    return false;
+  }
+  return true;
+}
+
+void Push(uint16_t stack[], int& depth, uint16_t value) {
+  if (depth < kExprStackSlots) ++depth;
+  stack[depth] = value;
+}
+
+bool IsUnary(uint8_t kind) {
+  return kind == TokenKind::Plus || kind == TokenKind::Minus || kind == TokenKind::Not;
+}
+
+bool IsBinary(uint8_t kind) {
+  switch (kind) {
+    case TokenKind::Star: case TokenKind::Slash: case TokenKind::Mod: case TokenKind::Shl:
+    case TokenKind::Shr: case TokenKind::OrNot: case TokenKind::And: case TokenKind::Or:
+    case TokenKind::Xor: case TokenKind::Add: case TokenKind::Subtract:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ResetExprList(AssemblyState& state) {
+  state.exprCount = 0;
+  state.exprIndex = 0;
+  state.exprSpilled = false;
+  state.exprExhausted = true;
+  state.exprSyncLost = false;
+}
+
+void AppendEntry(AssemblyState& state, const Token& token) {
+  if (!MakeRoom(state, token.kind, token.column)) return;
+  StoreEntry(state.exprBuffer[state.exprCount], token.kind, token.value, token.symbol,
+             token.column);
+  ++state.exprCount;
+}
+
+void AppendAssignment(AssemblyState& state, const Token& labelToken) {
+  // Only an expression that is still the newest one in the list can take assignments.
+  if (state.exprIndex >= state.exprCount) return;
+  if (!MakeRoom(state, TokenKind::Assign, labelToken.column)) return;
+  StoreEntry(state.exprBuffer[state.exprCount], TokenKind::Assign, 0, labelToken.symbol,
+             labelToken.column);
+  ++state.exprCount;
+  ExprEntry& start = state.exprBuffer[state.exprIndex];
+  SetEntryValue(start, static_cast<uint16_t>(EntryValue(start) + 1));
+}
+
+void DropLastExpression(AssemblyState& state) {
+  if (state.exprIndex < state.exprCount) state.exprCount = state.exprIndex;
+}
+
+void FinishExprList(AssemblyState& state) {
+  state.exprIndex = state.exprCount;
+  state.exprBuffer[state.exprCount].kind = TokenKind::BlockEnd;
+  if (state.exprSpilled) {
+    WriteExprBlock(state);
+    state.exprIndex = 0;
+    state.exprBuffer[0].kind = TokenKind::BlockEnd;
+    if (!CloseFile(state.exprFile)) FailIo("close", kExprFileName);
+    if (!OpenForReading(state.exprFile, kExprFileName)) FailIo("open", kExprFileName);
+  } else {
+    state.exprIndex = 0;
+  }
+}
+
+int16_t EvaluateNext(AssemblyState& state) {
+  uint16_t stack[kExprStackSlots + 1] = {};
+  int depth = 0;
+  if (state.exprSyncLost) return 0;
+  // An empty final block sends the reader straight on to the next one.
+  while (state.exprBuffer[state.exprIndex].kind == TokenKind::BlockEnd) {
+    if (!LoadNextExprBlock(state)) return 0;
+  }
+  const ExprEntry& start = state.exprBuffer[state.exprIndex];
+  uint16_t last = EntryValue(start);
+  if (start.kind != TokenKind::ExprStart || last < state.exprIndex ||
+      last >= kExprBlockEntries) {
+    LoseSync(state);
+    return 0;
+  }
+  for (int p = state.exprIndex + 1; p <= last; ++p) {
+    const ExprEntry& entry = state.exprBuffer[p];
+    uint8_t kind = entry.kind;
+    if (kind == TokenKind::Number) {
+      Push(stack, depth, EntryValue(entry));
+    } else if (kind == TokenKind::UserSymbol) {
+      SymbolRecord* symbol = SymbolAtIndex(state, EntrySymbol(entry));
+      if (symbol != nullptr && symbol->valueKnown) {
+        Push(stack, depth, symbol->value);
+      } else {
+        Push(stack, depth, 0);
+        QueueDiagnostic(state, 40, entry.column);
+      }
+    } else if (IsUnary(kind)) {
+      if (depth >= 1) stack[depth] = ApplyUnary(kind, stack[depth]);
+    } else if (IsBinary(kind)) {
+      if (depth >= 2) {
+        --depth;
+        stack[depth] = ApplyBinary(state, kind, stack[depth], stack[depth + 1], entry.column);
+      }
+    } else if (kind == TokenKind::Assign) {
+      SymbolRecord* symbol = SymbolAtIndex(state, EntrySymbol(entry));
+      if (symbol != nullptr) {
+        symbol->value = stack[1];
+        symbol->valueKnown = true;
+      }
+    } else {
+      QueueDiagnostic(state, 25, entry.column);
+    }
+  }
+  if (!state.inPassOne) state.exprIndex = static_cast<uint16_t>(last + 1);
+  return static_cast<int16_t>(stack[1]);
+}
+
+void DeleteExprFile(AssemblyState& state) {
+  if (!state.exprSpilled) return;
+  if (IsOpen(state.exprFile) && !CloseFile(state.exprFile)) FailIo("close", kExprFileName);
+  if (!DeleteHostFile(kExprFileName)) FailIo("delete", kExprFileName);
+  state.exprSpilled = false;
+}
+
+uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t right,
+                     uint8_t column) {
+  switch (kind) {
+    case TokenKind::Star:
+      return static_cast<uint16_t>(static_cast<uint32_t>(left) * right);
+    case TokenKind::Slash:
+    case TokenKind::Mod: {
+      int32_t dividend = static_cast<int16_t>(left);
+      int32_t divisor = static_cast<int16_t>(right);
+      if (divisor == 0) {
+        QueueDiagnostic(state, 13, column);
+        divisor = 1;
+      }
+      // Worked in 32 bits, so the most negative word over -1 wraps back to itself with
+      // remainder 0 instead of overflowing.
+      int32_t result = kind == TokenKind::Slash ? dividend / divisor : dividend % divisor;
+      return static_cast<uint16_t>(result);
+    }
+    case TokenKind::Shl:
+    case TokenKind::Shr: {
+      unsigned count = right & 0xFF;
+      if (count >= 16) return 0;
+      return static_cast<uint16_t>(kind == TokenKind::Shl ? left << count : left >> count);
+    }
+    case TokenKind::OrNot:
+      return static_cast<uint16_t>(left | static_cast<uint16_t>(~right));
+    case TokenKind::And:
+      return left & right;
+    case TokenKind::Or:
+      return left | right;
+    case TokenKind::Xor:
+      return left ^ right;
+    case TokenKind::Add:
+      return static_cast<uint16_t>(left + right);
+    case TokenKind::Subtract:
+      return static_cast<uint16_t>(left - right);
+    default:
+      return left;
+  }
+}
+
+uint16_t ApplyUnary(uint8_t kind, uint16_t operand) {
+  switch (kind) {
+    case TokenKind::Minus:
+      return static_cast<uint16_t>(0u - operand);
+    case TokenKind::Not:
+      return static_cast<uint16_t>(~operand);
+    default:
+      return operand;
+  }
+}

@@ -1,2 +1,202 @@
 #include "core/expr/ExpressionParser.h"
-ParsedExpression ParseExpression(AssemblyState&) { return {}; }
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/Diagnostics.h"
+#include "core/expr/ExpressionList.h"
+#include "core/lex/Lexer.h"
+
+namespace {
+
+// The parse of one operand expression; allKnown is cleared by the first symbol that has no
+// value yet, which defers the expression to pass two.
+struct ExpressionParse {
+  AssemblyState& state;
+  bool allKnown = true;
+  int depth = 0;           // open parentheses and unary operators around the current primary
+  bool tooDeep = false;
+};
+
+// Deeper nesting than a source line can sensibly hold is refused rather than recursed into.
+constexpr int kMaxNesting = 255;
+
+void ParseSum(ExpressionParse& parse);
+
+void AppendOperator(AssemblyState& state, uint8_t kind, uint8_t column) {
+  Token scratch;
+  scratch.kind = kind;
+  scratch.column = column;
+  AppendEntry(state, scratch);
+}
+
+bool EndsExpression(uint8_t kind) {
+  switch (kind) {
+    case TokenKind::RParen: case TokenKind::LParen: case TokenKind::EndOfLine:
+    case TokenKind::EndOfFile: case TokenKind::LBracket: case TokenKind::RBracket:
+    case TokenKind::Comma: case TokenKind::Blank:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CheckTerminator(AssemblyState& state) {
+  if (EndsExpression(state.token.kind)) return;
+  QueueDiagnosticHere(state, 22);
+  while (!EndsExpression(state.token.kind)) NextToken(state);
+}
+
+void ParseWholeExpression(ExpressionParse& parse) {
+  ParseSum(parse);
+  CheckTerminator(parse.state);
+}
+
+// Reports the nesting limit once and gives up the rest of the line.
+void RefuseNesting(ExpressionParse& parse) {
+  AssemblyState& state = parse.state;
+  if (!parse.tooDeep) QueueDiagnosticHere(state, 3);
+  parse.tooDeep = true;
+  while (state.token.kind != TokenKind::EndOfLine && state.token.kind != TokenKind::EndOfFile) {
+    NextToken(state);
+  }
+}
+
+void ParsePrimary(ExpressionParse& parse) {
+  AssemblyState& state = parse.state;
+  Token& token = state.token;
+  bool nests = token.kind == TokenKind::Plus || token.kind == TokenKind::Minus ||
+               token.kind == TokenKind::Not || token.kind == TokenKind::LParen;
+  if (nests && (parse.tooDeep || parse.depth >= kMaxNesting)) {
+    RefuseNesting(parse);
+    return;
+  }
+  switch (token.kind) {
+    case TokenKind::Plus:
+    case TokenKind::Minus:
+    case TokenKind::Not: {
+      uint8_t kind = token.kind;
+      uint8_t column = token.column;
+      NextToken(state);
+      ++parse.depth;
+      ParsePrimary(parse);
+      --parse.depth;
+      AppendOperator(state, kind, column);
+      return;
+    }
+    case TokenKind::NewSymbol:
+    case TokenKind::UserSymbol:
+      token.kind = TokenKind::UserSymbol;
+      if (token.symbol != nullptr) token.symbol->kind = TokenKind::UserSymbol;
+      if (token.symbol == nullptr || !token.symbol->valueKnown) parse.allKnown = false;
+      AppendEntry(state, token);
+      NextToken(state);
+      return;
+    case TokenKind::Number:
+      AppendEntry(state, token);
+      NextToken(state);
+      return;
+    case TokenKind::Star:
+      token.kind = TokenKind::Number;
+      token.value = state.passOne.lineAddress;
+      AppendEntry(state, token);
+      NextToken(state);
+      return;
+    case TokenKind::LParen:
+      NextToken(state);
+      ++parse.depth;
+      ParseWholeExpression(parse);
+      --parse.depth;
+      if (token.kind == TokenKind::RParen) {
+        NextToken(state);
+      } else if (!parse.tooDeep) {
+        QueueDiagnosticHere(state, 11);
+      }
+      return;
+    case TokenKind::String: {
+      Token zero;
+      zero.kind = TokenKind::Number;
+      zero.value = 0;
+      zero.column = token.column;
+      AppendEntry(state, zero);
+      QueueDiagnosticHere(state, 10);
+      NextToken(state);
+      return;
+    }
+    case TokenKind::Comma:
+    case TokenKind::EndOfLine:
+    case TokenKind::EndOfFile:
+      return;
+    default:
+      QueueDiagnosticHere(state, 24);
+      NextToken(state);
+      return;
+  }
+}
+
+bool IsMulOp(uint8_t kind) {
+  switch (kind) {
+    case TokenKind::Star: case TokenKind::Slash: case TokenKind::Mod: case TokenKind::Shl:
+    case TokenKind::Shr: case TokenKind::Not:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLogOp(uint8_t kind) {
+  return kind == TokenKind::And || kind == TokenKind::Or || kind == TokenKind::Xor;
+}
+
+bool IsAddOp(uint8_t kind) { return kind == TokenKind::Plus || kind == TokenKind::Minus; }
+
+// The list code of a binary operator: the characters shared with the unary operators name
+// their binary forms.
+uint8_t BinaryCode(uint8_t kind) {
+  switch (kind) {
+    case TokenKind::Plus: return TokenKind::Add;
+    case TokenKind::Minus: return TokenKind::Subtract;
+    case TokenKind::Not: return TokenKind::OrNot;
+    default: return kind;
+  }
+}
+
+void ParseBinaryLevel(ExpressionParse& parse, bool (*isOperator)(uint8_t),
+                      void (*parseOperand)(ExpressionParse&)) {
+  AssemblyState& state = parse.state;
+  parseOperand(parse);
+  while (isOperator(state.token.kind)) {
+    uint8_t kind = BinaryCode(state.token.kind);
+    uint8_t column = state.token.column;
+    NextToken(state);
+    parseOperand(parse);
+    AppendOperator(state, kind, column);
+  }
+}
+
+void ParseTerm(ExpressionParse& parse) { ParseBinaryLevel(parse, IsMulOp, ParsePrimary); }
+void ParseLogical(ExpressionParse& parse) { ParseBinaryLevel(parse, IsLogOp, ParseTerm); }
+void ParseSum(ExpressionParse& parse) { ParseBinaryLevel(parse, IsAddOp, ParseLogical); }
+
+}  // namespace
+
+ParsedExpression ParseExpression(AssemblyState& state) {
+  ParsedExpression result;
+  ExpressionParse parse{state};
+  Token start;
+  start.kind = TokenKind::ExprStart;
+  start.value = 0;
+  start.column = 0;
+  AppendEntry(state, start);
+  state.exprIndex = static_cast<uint16_t>(state.exprCount - 1);
+  ParseWholeExpression(parse);
+  // Spilling may have moved the expression to the start of a new block meanwhile.
+  ExprEntry& head = state.exprBuffer[state.exprIndex];
+  uint16_t last = static_cast<uint16_t>(state.exprCount - 1);
+  head.value[0] = static_cast<uint8_t>(last & 0xFF);
+  head.value[1] = static_cast<uint8_t>(last >> 8);
+  if (parse.allKnown) {
+    result.value = EvaluateNext(state);
+    result.evaluated = true;
+    state.exprCount = state.exprIndex;
+  }
+  return result;
+}

@@ -1,4 +1,346 @@
 #include "core/lex/Lexer.h"
-void ScanToken(AssemblyState&) {}
-void NextToken(AssemblyState&) {}
-uint8_t ReadEscapedChar(AssemblyState&) { return 0; }
+
+#include <cstring>
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/Diagnostics.h"
+#include "core/engine/SourceReader.h"
+
+namespace {
+
+constexpr uint8_t kTab = 9, kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
+constexpr uint8_t kNotADigit = 255;
+
+bool IsLetter(uint8_t ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool IsDigit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
+bool IsBlank(uint8_t ch) { return ch == ' ' || ch == kTab; }
+bool IsLineEnd(uint8_t ch) {
+  return ch == kCarriageReturn || ch == kLineFeed || ch == kFormFeed;
+}
+bool IsIdentifierChar(uint8_t ch) { return IsLetter(ch) || IsDigit(ch) || ch == '.' || ch == '_'; }
+char Upper(uint8_t ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
+
+uint8_t DigitValue(uint8_t ch) {
+  if (IsDigit(ch)) return static_cast<uint8_t>(ch - '0');
+  if (ch >= 'A' && ch <= 'F') return static_cast<uint8_t>(ch - 'A' + 10);
+  if (ch >= 'a' && ch <= 'f') return static_cast<uint8_t>(ch - 'a' + 10);
+  return kNotADigit;
+}
+
+void EmptyName(Token& token) {
+  std::memset(token.name, ' ', kNameLength);
+  token.nameLength = 0;
+}
+
+void SkipBlanks(AssemblyState& state) {
+  while (IsBlank(state.currentChar)) NextChar(state);
+}
+
+// The first character is already consumed and stands in text[0].
+void ScanIdentifier(AssemblyState& state) {
+  Token& token = state.token;
+  std::memset(token.name, ' ', kNameLength);
+  token.name[0] = Upper(static_cast<uint8_t>(token.text[0]));
+  token.nameLength = kNameLength;
+  int length = 1;
+  while (IsIdentifierChar(state.currentChar)) {
+    if (length < kNameLength) token.name[length] = Upper(state.currentChar);
+    ++length;
+    NextChar(state);
+  }
+  if (state.currentChar == ':') {
+    NextChar(state);
+    token.kind = TokenKind::LabelColon;
+    return;
+  }
+  SymbolRecord* record = LookupSymbol(state, token.name);
+  token.kind = record->kind;
+  token.symbol = record;
+}
+
+// After $, 0x or a radix letter and apostrophe: no closing apostrophe is expected.
+void ScanPrefixedNumber(AssemblyState& state, uint8_t radix) {
+  uint16_t value = 0;
+  for (uint8_t digit = DigitValue(state.currentChar); digit < radix;
+       digit = DigitValue(state.currentChar)) {
+    value = static_cast<uint16_t>(value * radix + digit);
+    NextChar(state);
+  }
+  state.token.value = value;
+  state.token.kind = TokenKind::Number;
+}
+
+// A radix letter either opens a prefixed number (B'101) or starts an identifier.
+void ScanRadixLetter(AssemblyState& state, uint8_t radix) {
+  NextChar(state);
+  if (state.currentChar == '\'') {
+    NextChar(state);
+    ScanPrefixedNumber(state, radix);
+  } else {
+    ScanIdentifier(state);
+  }
+}
+
+// The radix is known only after the whole run of hexadecimal digits, so the run is converted
+// in all four radixes at once; each conversion stops silently at its first bad digit. A
+// trailing B or D that is taken as the radix letter is never a digit of that radix, so
+// stopping there is the same as removing it.
+void ScanDigitLedNumber(AssemblyState& state) {
+  bool zeroLed = false;
+  if (state.currentChar == '0') {
+    NextChar(state);
+    zeroLed = true;
+    if (state.currentChar == 'X' || state.currentChar == 'x') {
+      NextChar(state);
+      ScanPrefixedNumber(state, 16);
+      return;
+    }
+  }
+  constexpr uint8_t kRadixes[4] = {2, 8, 10, 16};
+  uint16_t values[4] = {};
+  bool stopped[4] = {};
+  uint8_t last = '0';
+  for (uint8_t digit = DigitValue(state.currentChar); digit != kNotADigit;
+       digit = DigitValue(state.currentChar)) {
+    for (int r = 0; r < 4; ++r) {
+      if (stopped[r]) continue;
+      if (digit < kRadixes[r]) {
+        values[r] = static_cast<uint16_t>(values[r] * kRadixes[r] + digit);
+      } else {
+        stopped[r] = true;
+      }
+    }
+    last = state.currentChar;
+    NextChar(state);
+  }
+  int which;
+  uint8_t suffix = state.currentChar;
+  if (suffix == 'H' || suffix == 'h') {
+    which = 3;
+    NextChar(state);
+  } else if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
+    which = 1;
+    NextChar(state);
+  } else if (last == 'B' || last == 'b') {
+    which = 0;
+  } else if (last == 'D' || last == 'd') {
+    which = 2;
+  } else {
+    which = zeroLed ? 1 : 2;
+  }
+  state.token.value = values[which];
+  state.token.kind = TokenKind::Number;
+}
+
+bool EndsCharacterConstant(uint8_t ch) {
+  return IsLineEnd(ch) || ch == kEndOfFileChar || ch == '\'';
+}
+
+void ScanCharacterConstant(AssemblyState& state) {
+  Token& token = state.token;
+  NextChar(state);
+  token.kind = TokenKind::Number;
+  // An apostrophe at the end of a line must not swallow the line end (and with it the next
+  // line), nor the end of the source.
+  if (IsLineEnd(state.currentChar) || state.currentChar == kEndOfFileChar) {
+    token.value = 0;
+    QueueDiagnosticHere(state, 28);
+    return;
+  }
+  token.value = ReadEscapedChar(state);
+  if (state.currentChar == '\'') {
+    NextChar(state);
+    return;
+  }
+  while (!EndsCharacterConstant(state.currentChar)) NextChar(state);
+  if (state.currentChar == '\'') NextChar(state);
+  QueueDiagnosticHere(state, 28);
+}
+
+// Line ends belong to the string; the end of the source does not.
+void ScanString(AssemblyState& state) {
+  Token& token = state.token;
+  token.textLength = 0;
+  NextChar(state);
+  while (state.currentChar != '"' && state.currentChar != kEndOfFileChar &&
+         token.textLength < kMaxStringLength) {
+    token.text[token.textLength++] = static_cast<char>(ReadEscapedChar(state));
+  }
+  if (state.currentChar == '"') {
+    NextChar(state);
+  } else {
+    QueueDiagnosticHere(state, 9);
+  }
+  token.kind = TokenKind::String;
+  token.value = token.textLength;
+}
+
+// The line end after a comment carries a column two to the left of the semicolon.
+void ScanComment(AssemblyState& state) {
+  uint8_t at = state.column;
+  while (state.currentChar == kTab || state.currentChar >= 32) NextChar(state);
+  state.token.kind = TokenKind::Blank;
+  state.column = at > 2 ? static_cast<uint8_t>(at - 2) : at;
+}
+
+void ScanOperator(AssemblyState& state, uint8_t kind) {
+  NextChar(state);
+  state.token.kind = kind;
+}
+
+void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
+  ScanOperator(state, kind);
+  EmptyName(state.token);
+}
+
+// A doubled < or > is a shift; a single one a comparison.
+void ScanAngle(AssemblyState& state, uint8_t single, uint8_t doubled) {
+  uint8_t ch = state.currentChar;
+  NextChar(state);
+  if (state.currentChar == ch) {
+    NextChar(state);
+    state.token.kind = doubled;
+    EmptyName(state.token);
+  } else {
+    state.token.kind = single;
+  }
+}
+
+void ScanUnrecognised(AssemblyState& state) {
+  QueueDiagnosticHere(state, 30);
+  state.token.kind = TokenKind::Blank;
+  state.token.textLength = 0;
+  NextChar(state);
+  SkipBlanks(state);
+}
+
+}  // namespace
+
+void ScanToken(AssemblyState& state) {
+  Token& token = state.token;
+  uint8_t ch = state.currentChar;
+  token.column = static_cast<uint8_t>(state.column + 1);
+  token.symbol = nullptr;
+  token.text[0] = static_cast<char>(ch);
+  token.textLength = 1;
+
+  switch (ch) {
+    case ' ':
+    case kTab:
+      token.kind = TokenKind::Blank;
+      SkipBlanks(state);
+      return;
+    case 'B': case 'b':
+      ScanRadixLetter(state, 2);
+      return;
+    case 'O': case 'o': case 'Q': case 'q':
+      ScanRadixLetter(state, 8);
+      return;
+    case 'D': case 'd':
+      ScanRadixLetter(state, 10);
+      return;
+    case 'H': case 'h': case 'X': case 'x':
+      ScanRadixLetter(state, 16);
+      return;
+    case '$':
+      NextChar(state);
+      ScanPrefixedNumber(state, 16);
+      return;
+    case kCarriageReturn:
+    case kLineFeed:
+    case kFormFeed:
+      token.kind = TokenKind::EndOfLine;
+      NextChar(state);
+      if (state.currentChar == kLineFeed) NextChar(state);
+      if (state.currentChar == kFormFeed) NextChar(state);
+      return;
+    case '"':
+      ScanString(state);
+      return;
+    case '\'':
+      ScanCharacterConstant(state);
+      return;
+    case ',': ScanOperator(state, TokenKind::Comma); return;
+    case ']': ScanOperator(state, TokenKind::RBracket); return;
+    case '[': ScanOperator(state, TokenKind::LBracket); return;
+    case ')': ScanOperator(state, TokenKind::RParen); return;
+    case '(': ScanOperator(state, TokenKind::LParen); return;
+    case '+': ScanOperator(state, TokenKind::Plus); return;
+    case '-': ScanOperator(state, TokenKind::Minus); return;
+    case '/': ScanOperator(state, TokenKind::Slash); return;
+    case '*': ScanOperator(state, TokenKind::Star); return;
+    case '@': ScanOperator(state, TokenKind::At); return;
+    case '=': ScanOperator(state, TokenKind::Equals); return;
+    case '#': ScanOperator(state, TokenKind::Hash); return;
+    case '~': ScanNamelessOperator(state, TokenKind::Not); return;
+    case '|': ScanNamelessOperator(state, TokenKind::Or); return;
+    case '&': ScanNamelessOperator(state, TokenKind::And); return;
+    case '^': ScanNamelessOperator(state, TokenKind::Xor); return;
+    case '%': ScanNamelessOperator(state, TokenKind::Mod); return;
+    case '>': ScanAngle(state, TokenKind::Greater, TokenKind::Shr); return;
+    case '<': ScanAngle(state, TokenKind::Less, TokenKind::Shl); return;
+    case ';':
+      ScanComment(state);
+      return;
+    case kEndOfFileChar:
+      token.kind = TokenKind::EndOfFile;
+      state.sourceEnded = true;
+      state.column = 1;
+      return;
+    default:
+      break;
+  }
+  if (IsLetter(ch) || ch == '.' || ch == '_') {
+    NextChar(state);
+    ScanIdentifier(state);
+  } else if (IsDigit(ch)) {
+    ScanDigitLedNumber(state);
+  } else {
+    ScanUnrecognised(state);
+  }
+}
+
+void NextToken(AssemblyState& state) {
+  do {
+    ScanToken(state);
+  } while (state.token.kind == TokenKind::Blank);
+}
+
+uint8_t ReadEscapedChar(AssemblyState& state) {
+  uint8_t ch = state.currentChar;
+  if (ch != '\\') {
+    NextChar(state);
+    return ch;
+  }
+  NextChar(state);
+  ch = state.currentChar;
+  uint8_t result = 0;
+  switch (ch) {
+    case '\\': case '\'': case '"': result = ch; break;
+    case 'o': case 'O': result = 0; break;
+    case 't': case 'T': result = 9; break;
+    case 'b': case 'B': result = 8; break;
+    case 'r': case 'R': result = 13; break;
+    case 'f': case 'F': result = 12; break;
+    case 'n': case 'N': result = 10; break;
+    case 'x': case 'X':
+      NextChar(state);
+      for (int i = 0; i < 2 && DigitValue(state.currentChar) != kNotADigit; ++i) {
+        result = static_cast<uint8_t>(result * 16 + DigitValue(state.currentChar));
+        NextChar(state);
+      }
+      return result;
+    default:
+      if (ch >= '0' && ch <= '7') {
+        for (int i = 0; i < 3 && state.currentChar >= '0' && state.currentChar <= '7'; ++i) {
+          result = static_cast<uint8_t>(result * 8 + (state.currentChar - '0'));
+          NextChar(state);
+        }
+        return result;
+      }
+      QueueDiagnosticHere(state, 15);
+      return 0;
+  }
+  NextChar(state);
+  return result;
+}

@@ -1,3 +1,87 @@
 #include "core/lex/SymbolListing.h"
-SymbolRecord* NextSymbolInOrder(AssemblyState&, SymbolWalk&) { return nullptr; }
-void ListSymbolTable(AssemblyState&) {}
+
+#include "core/engine/AssemblyState.h"
+#include "core/output/ListingFile.h"
+#include "core/output/SymbolFile.h"
+
+namespace {
+
+constexpr int kMaxPageEntries = 704;
+constexpr int kMaxPageColumns = 14;
+constexpr int kEntryWidth = 16;
+
+struct PageGeometry {
+  int columns;
+  int rows;
+};
+
+// The W and H switches take any value; a page the entry tables cannot hold is shrunk to the
+// largest one they can, and a page without room for an entry still holds one.
+PageGeometry SymbolPageGeometry(const Options& options) {
+  int columns = options.pageWidth / kEntryWidth;
+  int rows = options.pageLength - 1;
+  if (columns < 1) columns = 1;
+  if (columns > kMaxPageColumns) columns = kMaxPageColumns;
+  if (rows < 1) rows = 1;
+  if (columns * rows > kMaxPageEntries) rows = kMaxPageEntries / columns;
+  return {columns, rows};
+}
+
+void ListSymbolEntry(AssemblyState& state, const SymbolRecord& symbol) {
+  WriteSymbolLine(state, symbol);
+  for (char ch : symbol.name) ListChar(state, static_cast<uint8_t>(ch));
+  ListChar(state, '=');
+  ListHexByte(state, static_cast<uint8_t>(symbol.value >> 8));
+  ListHexByte(state, static_cast<uint8_t>(symbol.value & 0xFF));
+  ListChar(state, ' ');
+  ListChar(state, ' ');
+}
+
+}  // namespace
+
+SymbolRecord* NextSymbolInOrder(AssemblyState& state, SymbolWalk& walk) {
+  if (walk.current != nullptr && walk.current->next != nullptr) {
+    walk.current = walk.current->next;
+    return walk.current;
+  }
+  walk.current = nullptr;
+  while (walk.row < kBucketCount) {
+    if (++walk.column >= kBucketCount) {
+      walk.column = 0;
+      if (++walk.row >= kBucketCount) break;
+    }
+    if (SymbolRecord* head = state.symbolBuckets[walk.row][walk.column]) {
+      walk.current = head;
+      return head;
+    }
+  }
+  walk.row = kBucketCount;   // stays ended
+  return nullptr;
+}
+
+void ListSymbolTable(AssemblyState& state) {
+  const PageGeometry page = SymbolPageGeometry(*state.options);
+  const int capacity = page.columns * page.rows;
+  SymbolRecord* entries[kMaxPageEntries + 1];   // numbered from 1, in walk order
+  SymbolWalk walk;
+  bool walkEnded = false;
+  do {
+    int count = 0;
+    while (count < capacity && !walkEnded) {
+      SymbolRecord* record = NextSymbolInOrder(state, walk);
+      if (record == nullptr) {
+        walkEnded = true;
+      } else if (record->kind == TokenKind::UserSymbol) {
+        entries[++count] = record;
+      }
+    }
+    ListNewPage(state);
+    const int lines = count < page.rows ? count : page.rows;
+    for (int line = 1; line <= lines; ++line) {
+      for (int entry = line; entry <= count; entry += page.rows) {
+        ListSymbolEntry(state, *entries[entry]);
+      }
+      ListLineEnd(state);
+    }
+  } while (!walkEnded);
+}

@@ -1,9 +1,174 @@
 #include "core/output/ObjectFile.h"
-void EmitByte(AssemblyState&, uint8_t) {}
-void NewObjectOrigin(AssemblyState&) {}
-void WriteObjectRecord(AssemblyState&, bool) {}
-void FlushObjectRecord(AssemblyState&) {}
-void BeginObjectOutput(AssemblyState&) {}
-void SwitchSegmentFile(AssemblyState&, int) {}
-void FinishObjectOutput(AssemblyState&) {}
-std::string SegmentFileName(const SymbolRecord&) { return {}; }
+
+#include <string_view>
+
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/expr/ExpressionList.h"
+#include "core/output/ListingFile.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// A record line is at most 2 + 2 + 4 + 2 + 32 + 2 characters; it is built here and handed to
+// the text file whole.
+struct RecordLine {
+  char text[48];
+  int length = 0;
+};
+
+void PutHex(RecordLine& line, uint8_t byte) {
+  line.text[line.length++] = kHexDigits[byte >> 4];
+  line.text[line.length++] = kHexDigits[byte & 0x0F];
+}
+
+bool MultiFileMode(const AssemblyState& state) {
+  return state.segmentsDeclared && !state.options->singleObjectFile;
+}
+
+// Segments whose names differ only in leading dots map to one file; that file is created and
+// closed with an end record once, by the first segment that names it.
+bool FileNamedEarlier(const AssemblyState& state, int segment, const std::string& name) {
+  for (int i = 0; i < segment; ++i) {
+    if (state.segmentTable[i] != nullptr && SegmentFileName(*state.segmentTable[i]) == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CloseObjectFile(AssemblyState& state) {
+  if (!CloseFile(state.objectFile)) FailIo("close", state.objectFile.name);
+}
+
+void AppendToObjectFile(AssemblyState& state, const std::string& name) {
+  if (!OpenForAppend(state.objectFile, name)) FailIo("open", name);
+}
+
+}  // namespace
+
+void EmitByte(AssemblyState& state, uint8_t byte) {
+  PassTwoState& two = state.passTwo;
+  // The producers keep a listing line within its 8 byte columns; a stray ninth byte still
+  // reaches the object file.
+  if (two.listByteCount >= 0 && two.listByteCount < 8) two.listBytes[two.listByteCount++] = byte;
+  if (two.objectCount >= 16) WriteObjectRecord(state, false);
+  if (two.objectCount == 0) two.objectAddress = static_cast<uint16_t>(two.location + two.segmentBase);
+  two.objectBytes[two.objectCount++] = byte;
+  ++two.location;
+}
+
+void NewObjectOrigin(AssemblyState& state) { FlushObjectRecord(state); }
+
+void WriteObjectRecord(AssemblyState& state, bool endRecord) {
+  PassTwoState& two = state.passTwo;
+  int count = two.objectCount < 0 ? 0 : (two.objectCount > 16 ? 16 : two.objectCount);
+  if (endRecord) count = 0;
+  uint8_t addressHigh = static_cast<uint8_t>(two.objectAddress >> 8);
+  uint8_t addressLow = static_cast<uint8_t>(two.objectAddress & 0xFF);
+  RecordLine line;
+  bool known = true;
+  if (state.options->objectFormat == 0) {
+    line.text[line.length++] = ':';
+    two.objectSum = static_cast<uint16_t>(count);
+    PutHex(line, static_cast<uint8_t>(count));
+    two.objectSum += addressHigh + addressLow;
+    PutHex(line, addressHigh);
+    PutHex(line, addressLow);
+    if (endRecord) ++two.objectSum;
+    PutHex(line, endRecord ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+      two.objectSum += two.objectBytes[i];
+      PutHex(line, two.objectBytes[i]);
+    }
+    PutHex(line, static_cast<uint8_t>((256 - (two.objectSum & 0xFF)) & 0xFF));
+  } else if (state.options->objectFormat == 1) {
+    line.text[line.length++] = 'S';
+    line.text[line.length++] = endRecord ? '9' : '1';
+    two.objectSum = static_cast<uint16_t>(count + 3);
+    PutHex(line, static_cast<uint8_t>(count + 3));
+    two.objectSum += addressHigh + addressLow;
+    PutHex(line, addressHigh);
+    PutHex(line, addressLow);
+    for (int i = 0; i < count; ++i) {
+      two.objectSum += two.objectBytes[i];
+      PutHex(line, two.objectBytes[i]);
+    }
+    PutHex(line, static_cast<uint8_t>(255 - (two.objectSum & 0xFF)));
+  } else {
+    known = false;
+  }
+  if (known) WriteTextLine(state.objectFile, std::string_view(line.text, line.length));
+  two.objectCount = 0;
+  two.objectSum = 0;
+}
+
+void FlushObjectRecord(AssemblyState& state) {
+  if (state.passTwo.objectCount > 0) WriteObjectRecord(state, false);
+}
+
+void BeginObjectOutput(AssemblyState& state) {
+  PassTwoState& two = state.passTwo;
+  state.currentSegment = 0;
+  two.location = 0;
+  two.segmentBase = 0;
+  two.objectCount = 0;
+  two.objectSum = 0;
+  for (SymbolRecord* segment : state.segmentTable) {
+    if (segment != nullptr) segment->value = 0;
+  }
+  if (!MultiFileMode(state)) {
+    const std::string& name = state.options->objectName;
+    if (!CreateEmpty(state.objectFile, name)) FailIo("create", name);
+    return;
+  }
+  for (int i = 0; i < kSegmentSlots; ++i) {
+    if (state.segmentTable[i] == nullptr) continue;
+    std::string name = SegmentFileName(*state.segmentTable[i]);
+    if (FileNamedEarlier(state, i, name)) continue;
+    if (!CreateEmpty(state.objectFile, name)) FailIo("create", name);
+    WriteTextLine(state.objectFile, "");
+    CloseObjectFile(state);
+  }
+  if (state.segmentTable[0] != nullptr) AppendToObjectFile(state, SegmentFileName(*state.segmentTable[0]));
+}
+
+void SwitchSegmentFile(AssemblyState& state, int segment) {
+  if (!MultiFileMode(state)) return;
+  if (segment < 0 || segment >= kSegmentSlots || state.segmentTable[segment] == nullptr) return;
+  CloseObjectFile(state);
+  AppendToObjectFile(state, SegmentFileName(*state.segmentTable[segment]));
+}
+
+void FinishObjectOutput(AssemblyState& state) {
+  PassTwoState& two = state.passTwo;
+  CloseListing(state);
+  FlushObjectRecord(state);
+  StreamDelete(state);
+  DeleteExprFile(state);
+  if (!MultiFileMode(state)) {
+    two.objectAddress = state.startAddress;
+    WriteObjectRecord(state, true);
+    CloseObjectFile(state);
+    return;
+  }
+  CloseObjectFile(state);
+  for (int i = 0; i < kSegmentSlots; ++i) {
+    if (state.segmentTable[i] == nullptr) continue;
+    std::string name = SegmentFileName(*state.segmentTable[i]);
+    if (FileNamedEarlier(state, i, name)) continue;
+    AppendToObjectFile(state, name);
+    two.objectAddress = state.startAddress;
+    WriteObjectRecord(state, true);
+    CloseObjectFile(state);
+  }
+}
+
+std::string SegmentFileName(const SymbolRecord& segment) {
+  int length = 0;
+  while (length < 8 && segment.name[length] != ' ') ++length;
+  int start = 0;
+  while (start < length && segment.name[start] == '.') ++start;
+  return std::string(segment.name + start, segment.name + length) + ".SEG";
+}

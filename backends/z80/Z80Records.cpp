@@ -1,0 +1,120 @@
+#include "backends/z80/Z80Records.h"
+
+#include "backends/z80/Z80Tables.h"
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/engine/Diagnostics.h"
+#include "core/expr/ExpressionList.h"
+#include "core/output/ObjectFile.h"
+#include "platform/Console.h"
+
+namespace {
+
+bool Outside(int16_t value, int low, int high) { return value < low || value > high; }
+
+void Emit(AssemblyState& state, int byte) { EmitByte(state, static_cast<uint8_t>(byte & 0xFF)); }
+
+void EmitStreamByte(AssemblyState& state) { Emit(state, StreamGet(state)); }
+
+void CheckDisplacement(AssemblyState& state, int16_t d) {
+  if (Outside(d, -128, 127)) QueueDiagnostic(state, 50, 0);
+}
+
+void CheckBit(AssemblyState& state, int16_t b) {
+  if (Outside(b, 0, 7)) QueueDiagnostic(state, 51, 0);
+}
+
+uint8_t InterruptModeByte(AssemblyState& state, int16_t mode) {
+  switch (mode) {
+    case 0: return 0x46;
+    case 1: return 0x56;
+    case 2: return 0x5E;
+    default: QueueDiagnostic(state, 38, 0); return 0x46;
+  }
+}
+
+}  // namespace
+
+void Z80CompleteCpuRecord(AssemblyState& state) {
+  switch (state.passTwo.recordByte) {
+    case Z80Record::ImmediateByte: {
+      int16_t v = EvaluateNext(state);
+      if (Outside(v, -128, 255)) QueueDiagnostic(state, 36, 0);
+      EmitStreamByte(state);
+      Emit(state, v);
+      break;
+    }
+    case Z80Record::PortByte: {
+      int16_t v = EvaluateNext(state);
+      if (Outside(v, 0, 255)) QueueDiagnostic(state, 47, 0);
+      EmitStreamByte(state);
+      Emit(state, v);
+      break;
+    }
+    case Z80Record::ImmediateWord: {
+      uint16_t v = static_cast<uint16_t>(EvaluateNext(state));
+      EmitStreamByte(state);
+      Emit(state, v);
+      Emit(state, v >> 8);
+      break;
+    }
+    case Z80Record::Restart: {
+      uint16_t v = static_cast<uint16_t>(EvaluateNext(state));
+      if (v > 63 || v % 8 != 0) QueueDiagnostic(state, 51, 0);
+      Emit(state, (v & 0x38) + StreamGet(state));
+      break;
+    }
+    case Z80Record::Displacement: {
+      int16_t d = EvaluateNext(state);
+      CheckDisplacement(state, d);
+      EmitStreamByte(state);
+      Emit(state, d);
+      break;
+    }
+    case Z80Record::InterruptMode: {
+      int16_t v = EvaluateNext(state);
+      Emit(state, 0xED);
+      Emit(state, InterruptModeByte(state, v));
+      break;
+    }
+    case Z80Record::PairDisplacement: {
+      int16_t d = EvaluateNext(state);
+      CheckDisplacement(state, d);
+      EmitStreamByte(state);
+      EmitStreamByte(state);
+      Emit(state, d);
+      break;
+    }
+    case Z80Record::RelativeJump: {
+      uint16_t target = static_cast<uint16_t>(EvaluateNext(state));
+      EmitStreamByte(state);
+      // location now stands on the offset byte; the offset counts from the byte after it.
+      int16_t e = static_cast<int16_t>(static_cast<uint16_t>(target - state.passTwo.location - 1));
+      CheckDisplacement(state, e);
+      Emit(state, e);
+      break;
+    }
+    case Z80Record::BitNumber: {
+      int16_t b = EvaluateNext(state);
+      CheckBit(state, b);
+      Emit(state, StreamGet(state) + 8 * (b & 7));
+      break;
+    }
+    case Z80Record::IndexedBit: {
+      int16_t b = EvaluateNext(state);
+      int16_t d = EvaluateNext(state);
+      CheckDisplacement(state, d);
+      EmitStreamByte(state);
+      EmitStreamByte(state);
+      Emit(state, d);
+      CheckBit(state, b);
+      Emit(state, StreamGet(state) + 8 * (b & 7));
+      break;
+    }
+    default:
+      // Pass one never writes this type, so its payload length is unknown; the stream is
+      // read on from the next byte.
+      ConsoleLine("assembler failure");
+      break;
+  }
+}

@@ -1,0 +1,164 @@
+#include "backends/z80/Z80Steps.h"
+
+#include "backends/z80/Z80Tables.h"
+#include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
+#include "core/engine/Diagnostics.h"
+#include "core/expr/ExpressionList.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+
+namespace {
+
+constexpr uint8_t kRangeByte = 36;
+constexpr uint8_t kRangeDisplacement = 50;
+constexpr uint8_t kImproperElement = 17;
+constexpr uint8_t kCommaExpected = 19;
+
+}  // namespace
+
+uint8_t CurrentKind(const AssemblyState& state) { return state.token.kind; }
+
+uint8_t CurrentValue(const AssemblyState& state) {
+  return state.token.symbol ? static_cast<uint8_t>(state.token.symbol->value) : 0;
+}
+
+bool IsRegister(uint8_t kind) {
+  return kind == Z80Kind::A || (kind >= Z80Kind::B && kind <= Z80Kind::L);
+}
+bool IsPair(uint8_t kind) {
+  return kind == Z80Kind::HL || kind == Z80Kind::BC || kind == Z80Kind::DE || kind == Z80Kind::SP;
+}
+bool IsIndex(uint8_t kind) { return kind == Z80Kind::IX || kind == Z80Kind::IY; }
+bool IsCondition(uint8_t kind) {
+  return kind == Z80Kind::C || (kind >= Z80Kind::NZ && kind <= Z80Kind::M);
+}
+uint8_t ConditionCode(const AssemblyState& state) {
+  return CurrentKind(state) == Z80Kind::C ? 3 : CurrentValue(state);
+}
+
+void Step(AssemblyState& state) { NextToken(state); }
+
+void Advance(AssemblyState& state, int count) {
+  state.passOne.locationCounter = static_cast<uint16_t>(state.passOne.locationCounter + count);
+}
+
+void Report(AssemblyState& state, uint8_t code) { QueueDiagnostic(state, code, state.column); }
+
+void WriteLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes) {
+  StreamLiteral(state, bytes.begin(), static_cast<int>(bytes.size()));
+}
+
+void WriteCpuRecord(AssemblyState& state, uint8_t type, std::initializer_list<uint8_t> payload) {
+  StreamPut(state, type);
+  for (uint8_t byte : payload) StreamPut(state, byte);
+}
+
+void DropIfDeferred(AssemblyState& state, const ParsedExpression& expression) {
+  if (!expression.evaluated) DropLastExpression(state);
+}
+
+ParsedOperand ParseOperand(AssemblyState& state) {
+  ParsedOperand operand;
+  operand.expression = ParseExpression(state);
+  operand.column = state.column;
+  return operand;
+}
+
+IndexedOperand ReadIndexedOperand(AssemblyState& state) {
+  IndexedOperand operand;
+  operand.prefix = CurrentValue(state);
+  Step(state);
+  // The sign stays with the displacement expression, so -1 is read as minus one.
+  if (CurrentKind(state) != TokenKind::Plus && CurrentKind(state) != TokenKind::Minus) {
+    Report(state, kImproperElement);
+  }
+  operand.displacement = ParseOperand(state);
+  return operand;
+}
+
+void ExpectComma(AssemblyState& state) {
+  Step(state);
+  if (CurrentKind(state) == TokenKind::Comma) {
+    Step(state);
+  } else {
+    Report(state, kCommaExpected);
+  }
+}
+
+void ExpectToken(AssemblyState& state, uint8_t kind, uint8_t code) {
+  if (CurrentKind(state) == kind) {
+    Step(state);
+  } else {
+    Report(state, code);
+  }
+}
+
+bool InRange(int16_t value, int low, int high) { return value >= low && value <= high; }
+
+void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code, uint8_t column) {
+  if (!InRange(value, low, high)) QueueDiagnostic(state, code, column);
+}
+
+void EmitImplied(AssemblyState& state, uint8_t op) {
+  DefineLabels(state, true, false);
+  Advance(state, 1);
+  WriteLiteral(state, {op});
+  Step(state);
+}
+
+void EmitEdImplied(AssemblyState& state, uint8_t op) {
+  DefineLabels(state, true, false);
+  Advance(state, 2);
+  WriteLiteral(state, {0xED, op});
+  Step(state);
+}
+
+void EmitOpcode(AssemblyState& state, uint8_t op, uint8_t prefix) {
+  if (prefix != 0) {
+    Advance(state, 1);
+    WriteLiteral(state, {prefix});
+  }
+  Advance(state, 1);
+  WriteLiteral(state, {op});
+}
+
+void EmitByteOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& n) {
+  if (prefix != 0) {
+    Advance(state, 1);
+    WriteLiteral(state, {prefix});
+  }
+  Advance(state, 2);
+  if (n.expression.evaluated) {
+    CheckRange(state, n.expression.value, -128, 255, kRangeByte, n.column);
+    WriteLiteral(state, {op, static_cast<uint8_t>(n.expression.value & 0xFF)});
+  } else {
+    WriteCpuRecord(state, Z80Record::ImmediateByte, {op});
+  }
+}
+
+void EmitDisplacement(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& d) {
+  Advance(state, 1);
+  WriteLiteral(state, {prefix});
+  Advance(state, 2);
+  if (d.expression.evaluated) {
+    CheckRange(state, d.expression.value, -128, 127, kRangeDisplacement, d.column);
+    WriteLiteral(state, {op, static_cast<uint8_t>(d.expression.value & 0xFF)});
+  } else {
+    WriteCpuRecord(state, Z80Record::Displacement, {op});
+  }
+}
+
+void EmitWordOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedExpression& nn) {
+  if (prefix != 0) {
+    Advance(state, 1);
+    WriteLiteral(state, {prefix});
+  }
+  Advance(state, 3);
+  if (nn.evaluated) {
+    uint16_t value = static_cast<uint16_t>(nn.value);
+    WriteLiteral(state, {op, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
+  } else {
+    WriteCpuRecord(state, Z80Record::ImmediateWord, {op});
+  }
+}

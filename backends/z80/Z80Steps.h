@@ -1,0 +1,50 @@
+// The operand-scanning and emission steps from which every Z80 family is built: token
+// tests, ExpectComma and ExpectToken, the indexed-operand steps and the Emit steps that
+// write literal bytes or a deferred CPU record. Used by the families in Z80Families.cpp.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include "core/expr/ExpressionParser.h"
+
+struct AssemblyState;
+
+uint8_t CurrentKind(const AssemblyState& state);
+uint8_t CurrentValue(const AssemblyState& state);   // the register number, pair, cc or prefix
+bool IsRegister(uint8_t kind);                      // A B C D E H L
+bool IsPair(uint8_t kind);                          // BC DE HL SP
+bool IsIndex(uint8_t kind);                         // IX IY
+bool IsCondition(uint8_t kind);                     // NZ Z NC PO PE P M, and C
+uint8_t ConditionCode(const AssemblyState& state);  // C as a condition is 3
+
+void Step(AssemblyState& state);
+void Advance(AssemblyState& state, int count);
+void Report(AssemblyState& state, uint8_t code);    // at the reader's current column
+void WriteLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes);
+void WriteCpuRecord(AssemblyState& state, uint8_t type, std::initializer_list<uint8_t> payload);
+void DropIfDeferred(AssemblyState& state, const ParsedExpression& expression);
+
+struct ParsedOperand {
+  ParsedExpression expression;
+  uint8_t column;                                   // the reader's column right after it
+};
+ParsedOperand ParseOperand(AssemblyState& state);
+
+// Prefix and displacement of (IX+d) or (IY+d), read from the index register token on.
+struct IndexedOperand {
+  uint8_t prefix;
+  ParsedOperand displacement;
+};
+IndexedOperand ReadIndexedOperand(AssemblyState& state);
+
+void ExpectComma(AssemblyState& state);
+void ExpectToken(AssemblyState& state, uint8_t kind, uint8_t code);
+
+bool InRange(int16_t value, int low, int high);
+void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code, uint8_t column);
+
+void EmitImplied(AssemblyState& state, uint8_t op);
+void EmitEdImplied(AssemblyState& state, uint8_t op);
+void EmitOpcode(AssemblyState& state, uint8_t op, uint8_t prefix = 0);
+void EmitByteOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& n);
+void EmitDisplacement(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& d);
+void EmitWordOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedExpression& nn);

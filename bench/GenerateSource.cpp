@@ -1,0 +1,89 @@
+// Writes a large, realistic assembly source for the benchmark: blocks of code with labels,
+// forward and backward references, equates and data, re-origined so that every block stays
+// within 64 KiB. Usage: bench_generate z80|8085 LINES > FILE.ASM
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// One block of each processor's source; %1$d is this block's number, %2$d the next one's.
+constexpr const char* kZ80Block =
+    "B%1$07d: LD A,(IX+5)\n"
+    "        LD HL,B%2$07d      ; forward reference\n"
+    "        LD DE,B%1$07d\n"
+    "        ADD HL,DE\n"
+    "        LD (VAR%3$d),HL\n"
+    "        DJNZ B%1$07d\n"
+    "        CP 'A'\n"
+    "        JR NZ,*+4\n"
+    "        BIT 3,(IY-2)\n"
+    "        CALL B%2$07d\n"
+    "        .DB 1,2,3,\"text\",COUNT*2\n"
+    "        .DW B%1$07d,B%2$07d\n"
+    "        LD B,COUNT AND 0FH\n"
+    "        OUT (PORT),A\n"
+    "        EX AF,AF'\n"
+    "        PUSH IX\n"
+    "        POP IY\n"
+    "        RET Z\n"
+    "        SET 7,(HL)\n"
+    "        JP B%2$07d\n";
+
+constexpr const char* kI8085Block =
+    "B%1$07d: MVI A,5\n"
+    "        LXI H,B%2$07d      ; forward reference\n"
+    "        LXI D,B%1$07d\n"
+    "        DAD D\n"
+    "        SHLD VAR%3$d\n"
+    "        DCR B\n"
+    "        JNZ B%1$07d\n"
+    "        CPI 'A'\n"
+    "        JZ *+6\n"
+    "        ANI COUNT AND 0FH\n"
+    "        CALL B%2$07d\n"
+    "        .DB 1,2,3,\"text\",COUNT*2\n"
+    "        .DW B%1$07d,B%2$07d\n"
+    "        MOV M,A\n"
+    "        OUT PORT\n"
+    "        PUSH PSW\n"
+    "        POP B\n"
+    "        RZ\n"
+    "        XCHG\n"
+    "        JMP B%2$07d\n";
+
+constexpr int kBlockLines = 20;
+constexpr int kBlocksPerOrigin = 400;   // about 60 bytes a block: well inside 64 KiB
+constexpr int kVariables = 16;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::strcmp(argv[1], "z80") != 0 && std::strcmp(argv[1], "8085") != 0)) {
+    std::fprintf(stderr, "usage: bench_generate z80|8085 LINES\n");
+    return 2;
+  }
+  const char* block = std::strcmp(argv[1], "z80") == 0 ? kZ80Block : kI8085Block;
+  long lines = std::atol(argv[2]);
+  std::printf("        .TITLE \"benchmark source\"\n");
+  std::printf("        .EQU PORT,10H\n        .EQU COUNT,LIMIT-1   ; defined at the end\n");
+  for (int v = 0; v < kVariables; ++v) std::printf("        .EQU VAR%d,0F000H+%d\n", v, 2 * v);
+  long written = 3 + kVariables;
+  int n = 0;
+  for (; written + kBlockLines + 3 <= lines; ++n) {
+    if (n % kBlocksPerOrigin == 0) {
+      std::printf("        .ORG 100H\n");
+      ++written;
+    }
+    std::printf(block, n, n + 1, n % kVariables);
+    written += kBlockLines;
+  }
+  std::printf("B%07d: NOP\n", n);
+  ++written;
+  while (written + 2 < lines) {
+    std::printf("        NOP\n");
+    ++written;
+  }
+  std::printf("        .EQU LIMIT,20\n        .END\n");
+  return 0;
+}

@@ -1,0 +1,167 @@
+// Origins, pages and segments end to end: where bytes land in the object file and the listing,
+// load offsets, one file per segment, the refusals of .SEGMENT, and object file failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ProgramRunner.h"
+
+namespace {
+
+constexpr const char* kEnd = ":00000001FF\r\n";
+
+struct Assembly {
+  RunResult run;
+  std::string object;
+  std::string listing;
+  std::vector<std::string> segmentFiles;   // contents, in the order asked for
+  bool objectExists = false;
+};
+
+Assembly Assemble(const std::string& program, const std::string& source,
+                  std::vector<std::string> args = {}, const std::vector<std::string>& segments = {}) {
+  std::filesystem::path dir = MakeScratchDir();
+  WriteFileText(dir / "TEST.ASM", source);
+  args.insert(args.begin(), "TEST");
+  Assembly result;
+  result.run = RunProgram(program, args, dir);
+  result.objectExists = std::filesystem::exists(dir / "TEST.OBJ");
+  if (result.objectExists) result.object = ReadFileText(dir / "TEST.OBJ");
+  result.listing = ReadFileText(dir / "TEST.LST");
+  for (const std::string& name : segments) {
+    result.segmentFiles.push_back(std::filesystem::exists(dir / name) ? ReadFileText(dir / name)
+                                                                      : "(missing)");
+  }
+  RemoveScratchDir(dir);
+  return result;
+}
+
+int ErrorsDetected(const std::string& console) {
+  size_t at = console.find(" Errors detected");
+  if (at == std::string::npos || at < 6) return -1;
+  return std::stoi(console.substr(at - 6, 6));
+}
+
+bool Shows(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A data segment at load offset 100H, entered twice, around code in .CODE.
+constexpr const char* kTwoSegments =
+    ".DB 9\r\n"
+    ".SEGMENT DATA, 100H\r\n"
+    "DATA\r\n"
+    "D1: .DB 1\r\n"
+    ".CODE\r\n"
+    "C1: .DB 2\r\n"
+    ".DW D1, C1\r\n"
+    "DATA\r\n"
+    ".DB 3\r\n";
+
+struct OriginCase {
+  const char* what;
+  const char* source;
+  const char* records;
+  int errors;
+  const char* message;
+};
+
+const OriginCase kOriginCases[] = {
+    {"origin before a one-byte instruction", ".ORG 100H\r\nNOP\r\n", ":0101000000FE\r\n", 0, nullptr},
+    {"a label on an origin line names the new origin", "L1: .ORG 200H\r\n.DW L1\r\n",
+     ":020200000200FA\r\n", 0, nullptr},
+    {"an origin pass one cannot evaluate leaves the location and later deferred values",
+     ".ORG F\r\n.DB G\r\n.EQU F, 100H\r\n.EQU G, 5\r\n", ":0100000005FA\r\n", 1,
+     " ***** origin expr must be evaluateable on first pass in line"},
+    {"page from a boundary", ".ORG 100H\r\n.PAGE\r\nP1: .DW P1\r\n", ":020200000200FA\r\n", 0, nullptr},
+    {"page from inside a page", ".ORG 1FFH\r\n.PAGE\r\nP1: .DW P1\r\n", ":020200000200FA\r\n", 0,
+     nullptr},
+    {"page wraps to zero", ".ORG 0FF00H\r\n.PAGE\r\nP1: .DW P1\r\n", ":020000000000FE\r\n", 0,
+     nullptr},
+    {"segments place their bytes at their load offset", kTwoSegments,
+     ":0100000009F6\r\n:0101000001FD\r\n:050001000200000001F7\r\n:0101010003FA\r\n", 0, nullptr},
+    {"a load offset pass one cannot evaluate is zero",
+     ".SEGMENT D2, F\r\nD2\r\n.DB 1\r\n.EQU F, 100H\r\n", ":0100000001FE\r\n", 1,
+     " ***** origin expr must be evaluateable on first pass in line"},
+    {"a name already in use is no segment name", ".EQU X, 1\r\n.SEGMENT X, 0\r\nX\r\n",
+     ":03000000000000FD\r\n", 2, " ***** unnecessary expressions in line      2"},
+    {"a segment name before its declaration is an undefined opcode",
+     "DATA\r\n.SEGMENT DATA, 0\r\n", ":03000000000000FD\r\n", 1,
+     " ***** undefined opcode in line      1"},
+};
+
+class Segments : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Segments, OriginsPagesAndLoadOffsets) {
+  for (const OriginCase& c : kOriginCases) {
+    Assembly result = Assemble(GetParam(), c.source);
+    EXPECT_EQ(result.run.exitStatus, 0) << c.what;
+    EXPECT_EQ(result.object, std::string(c.records) + kEnd) << c.what;
+    EXPECT_EQ(ErrorsDetected(result.run.output), c.errors) << c.what << "\n" << result.run.output;
+    if (c.message != nullptr) {
+      EXPECT_TRUE(Shows(result.run.output, c.message)) << c.what << "\n" << result.run.output;
+    }
+  }
+}
+
+TEST_P(Segments, ListingShowsLocationsWithinTheSegment) {
+  Assembly origin = Assemble(GetParam(), ".ORG 100H\r\nNOP\r\n");
+  EXPECT_TRUE(Shows(origin.listing, "000001 0100 ")) << origin.listing;
+  EXPECT_TRUE(Shows(origin.listing, "000002 0100 00 ")) << origin.listing;
+
+  Assembly segments = Assemble(GetParam(), kTwoSegments);
+  EXPECT_TRUE(Shows(segments.listing, "000004 0000 01 ")) << segments.listing;
+  EXPECT_TRUE(Shows(segments.listing, "000005 0001 ")) << segments.listing;
+  EXPECT_TRUE(Shows(segments.listing, "000006 0001 02 ")) << segments.listing;
+  EXPECT_TRUE(Shows(segments.listing, "000009 0001 03 ")) << segments.listing;
+}
+
+TEST_P(Segments, OneFilePerSegmentWithTheOSwitchOff) {
+  const std::string withEmpty = std::string(kTwoSegments) + ".SEGMENT SPARE, 0\r\n.END 5\r\n";
+  const char* end = ":00000501FA\r\n";
+  Assembly result = Assemble(GetParam(), withEmpty, {"-O"}, {"CODE.SEG", "DATA.SEG", "SPARE.SEG"});
+  EXPECT_EQ(result.run.exitStatus, 0);
+  EXPECT_FALSE(result.objectExists);
+  ASSERT_EQ(result.segmentFiles.size(), 3u);
+  EXPECT_EQ(result.segmentFiles[0],
+            std::string("\r\n:0100000009F6\r\n:050001000200000001F7\r\n") + end);
+  EXPECT_EQ(result.segmentFiles[1], std::string("\r\n:0101000001FD\r\n:0101010003FA\r\n") + end);
+  EXPECT_EQ(result.segmentFiles[2], std::string("\r\n") + end);
+
+  Assembly noSegments = Assemble(GetParam(), ".DB 9\r\n", {"-O"}, {"CODE.SEG"});
+  EXPECT_EQ(noSegments.object, std::string(":0100000009F6\r\n") + kEnd);
+  EXPECT_EQ(noSegments.segmentFiles[0], "(missing)");
+}
+
+TEST_P(Segments, MotorolaRecordsWithAStartAddress) {
+  Assembly result = Assemble(GetParam(), ".ORG 100H\r\nNOP\r\n.END 100H\r\n", {"+AM"});
+  EXPECT_EQ(result.object, "S104010000FA\r\nS9030100FB\r\n");
+}
+
+TEST_P(Segments, TheTwoHundredFiftySixthSegmentIsRefused) {
+  std::string source;
+  for (int i = 1; i <= 256; ++i) source += ".SEGMENT S" + std::to_string(i) + ", 0\r\n";
+  source += "S255\r\n.DB 1\r\n";
+  Assembly result = Assemble(GetParam(), source);
+  EXPECT_EQ(result.object, std::string(":0100000001FE\r\n") + kEnd);
+  EXPECT_EQ(ErrorsDetected(result.run.output), 1) << result.run.output;
+  EXPECT_TRUE(Shows(result.run.output, " ***** only 256 segments allowed in line    256"))
+      << result.run.output;
+}
+
+TEST_P(Segments, AnObjectFileThatCannotBeCreatedEndsTheRun) {
+  std::filesystem::path dir = MakeScratchDir();
+  WriteFileText(dir / "TEST.ASM", ".DB 1\r\n");
+  std::filesystem::create_directory(dir / "TEST.OBJ");
+  RunResult run = RunProgram(GetParam(), {"TEST"}, dir);
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_TRUE(Shows(run.errors, "TEST.OBJ")) << run.errors;
+  RemoveScratchDir(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Segments, ::testing::Values(kCrossZ80, kCross85),
+                         [](const auto& info) { return info.index == 0 ? "crossz80" : "cross85"; });
+
+}  // namespace

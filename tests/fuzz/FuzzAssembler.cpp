@@ -1,0 +1,76 @@
+// libFuzzer target: assembles an arbitrary byte string as a source file through the program's
+// own entry, in a scratch directory, then checks that the run left no spill file behind and
+// that every object file it wrote ends with an end record.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Console.h"
+#include "shell/ProgramEntry.h"
+
+extern const CpuBackend FUZZ_BACKEND;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The last line of an object file: an Intel hex end record or an S9 record.
+bool EndsWithEndRecord(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string last = text.substr(start, end - start);
+  return (last.size() == 11 && last.compare(0, 3, ":00") == 0 && last.compare(7, 2, "01") == 0) ||
+         last.compare(0, 2, "S9") == 0;
+}
+
+void Fail(const char* what, const fs::path& path) {
+  std::fprintf(stderr, "fuzz check failed: %s: %s\n", what, path.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fs::path scratch = [] {
+    fs::path dir = fs::temp_directory_path() / ("cross-fuzz-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    return dir;
+  }();
+  for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
+  {
+    std::ofstream source(scratch / "FUZZ.ASM", std::ios::binary);
+    source.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  // Standard input is never read: the source exists, so the set-up loop ends at once.
+  char program[] = "fuzz";
+  char name[] = "FUZZ";
+  char* argv[] = {program, name, nullptr};
+  std::string console;
+  ConsoleCapture(&console);
+  Main(2, argv, FUZZ_BACKEND);
+  ConsoleCapture(nullptr);
+
+  for (const auto& entry : fs::directory_iterator(scratch)) {
+    const fs::path& path = entry.path();
+    std::string ext = path.extension().string();
+    if (ext == ".tmp") Fail("spill file left behind", path);
+    if (ext == ".OBJ" || ext == ".SEG") {
+      if (!EndsWithEndRecord(ReadWhole(path))) Fail("object file without an end record", path);
+    }
+  }
+  return 0;
+}

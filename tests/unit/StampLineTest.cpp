@@ -1,0 +1,70 @@
+// The 19-character date-time text and the stamp line of the listing heading.
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/Clock.h"
+#include "shell/StampLine.h"
+
+namespace {
+
+struct StampCase {
+  DateTime stamp;
+  const char* text;
+};
+
+class FormatStampCases : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(FormatStampCases, GiveTheFixedLayout) {
+  std::string text = FormatStamp(GetParam().stamp);
+  EXPECT_EQ(text, GetParam().text);
+  EXPECT_EQ(text.size(), 19u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatStampCases,
+    ::testing::Values(StampCase{{1987, 3, 7, 9, 5, 2}, " 3/07/1987  9:05:02"},
+                      StampCase{{1987, 11, 12, 14, 30, 0}, "11/12/1987 14:30:00"},
+                      StampCase{{2024, 1, 1, 0, 0, 0}, " 1/01/2024  0:00:00"},
+                      StampCase{{1999, 12, 31, 23, 59, 59}, "12/31/1999 23:59:59"},
+                      // Year widths other than four move the time within the fixed width.
+                      StampCase{{12345, 6, 5, 10, 11, 12}, " 6/05/12345 10:11:1"},
+                      StampCase{{987, 6, 5, 10, 11, 12}, " 6/05/987 10:11:12 "}));
+
+TEST(BuildStampLine, NamesTheSourceItsFileTimeAndTheTimeOfAssembly) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("stampline-" + std::to_string(getpid()) + ".asm");
+  std::ofstream(path) << " .END\n";
+  std::tm written{};
+  written.tm_year = 87;
+  written.tm_mon = 2;
+  written.tm_mday = 7;
+  written.tm_hour = 9;
+  written.tm_min = 5;
+  written.tm_sec = 2;
+  written.tm_isdst = -1;
+  timeval times[2] = {{std::mktime(&written), 0}, {std::mktime(&written), 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+
+  HostFile source;
+  ASSERT_TRUE(OpenForReading(source, path.string()));
+  Options options;
+  options.sourceName = "B:\\SRC\\TEST.ASM";
+  DateTime before = CurrentDateTime();
+  BuildStampLine(options, source);
+  DateTime after = CurrentDateTime();
+  CloseFile(source);
+  std::filesystem::remove(path);
+
+  std::string head = " File: B:\\SRC\\TEST.ASM Created:  3/07/1987  9:05:02 Assembled: ";
+  ASSERT_EQ(options.stampLine.substr(0, head.size()), head);
+  std::string assembled = options.stampLine.substr(head.size());
+  EXPECT_TRUE(assembled == FormatStamp(before) || assembled == FormatStamp(after)) << assembled;
+}
+
+}  // namespace

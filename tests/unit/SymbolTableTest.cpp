@@ -1,0 +1,266 @@
+// The symbol table: hashing classes, sorted bucket lists, seeding from predefined rows, the
+// definition of labels with its redefinition rule, and records that never move.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backends/i8085/I8085Backend.h"
+#include "backends/z80/Z80Backend.h"
+#include "core/engine/AssemblyState.h"
+#include "core/lex/SymbolTable.h"
+
+namespace {
+
+struct Name {
+  char text[8];
+  explicit Name(const std::string& name) {
+    std::memset(text, ' ', 8);
+    std::memcpy(text, name.data(), std::min<size_t>(name.size(), 8));
+  }
+};
+
+std::string NameOf(const SymbolRecord& record) { return std::string(record.name, 8); }
+
+SeedEntry Row(const char* name, uint8_t kind, uint16_t value, bool redefinable, uint8_t level) {
+  SeedEntry row{8, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, kind, redefinable, 2,
+                static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), level};
+  std::memcpy(row.name, name, std::strlen(name));
+  return row;
+}
+
+const SeedEntry kSeeds[] = {
+    Row("LD", 67, 0x1234, false, 1), Row("IX", 70, 0xDD, false, 2),
+    Row(".ORG", 2, 0, false, 1),     Row("AND", 32, 0, true, 1),
+};
+
+const CpuBackend kTestBackend = {
+    "test", "TST", kSeeds, static_cast<int>(std::size(kSeeds)),
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+    {9, 10, 11, 12, 13, 14}, nullptr, nullptr,
+};
+
+struct Table {
+  Options options;
+  std::unique_ptr<AssemblyState> state;
+  explicit Table(const CpuBackend& backend = kTestBackend) {
+    state = CreateAssemblyState(options, backend);
+    SeedSymbols(*state);
+  }
+  SymbolRecord* Lookup(const std::string& name) { return LookupSymbol(*state, Name(name).text); }
+  void AddLabel(const std::string& name, uint8_t column) {
+    Token& label = state->passOne.labels[++state->passOne.labelCount];
+    std::memcpy(label.name, Name(name).text, 8);
+    label.nameLength = 8;
+    label.column = column;
+  }
+  // Every bucket list must be sorted and doubly linked; returns the names in walking order.
+  std::vector<std::string> Walk() {
+    std::vector<std::string> names;
+    for (auto& row : state->symbolBuckets) {
+      for (SymbolRecord* head : row) {
+        EXPECT_TRUE(head == nullptr || head->prev == nullptr);
+        for (SymbolRecord* at = head; at != nullptr; at = at->next) {
+          if (at->next != nullptr) {
+            EXPECT_EQ(at->next->prev, at);
+            EXPECT_LT(NameOf(*at), NameOf(*at->next));
+          }
+          names.push_back(NameOf(*at));
+        }
+      }
+    }
+    return names;
+  }
+};
+
+TEST(SymbolTable, HashClassesRiseWithDigitsAndLettersAndSkip22) {
+  const std::pair<char, int> cases[] = {
+      {'0', 1},  {'9', 10}, {'A', 11}, {'a', 11}, {'K', 21}, {'k', 21}, {'L', 23}, {'l', 23},
+      {'Z', 37}, {'z', 37}, {' ', 0},  {'.', 0},  {'_', 0},  {'@', 0},  {'[', 0},  {'{', 0},
+  };
+  for (auto [ch, expected] : cases) EXPECT_EQ(HashClass(static_cast<uint8_t>(ch)), expected) << ch;
+  for (int ch = 0; ch < 256; ++ch) {
+    EXPECT_NE(HashClass(static_cast<uint8_t>(ch)), 22);
+    EXPECT_LT(HashClass(static_cast<uint8_t>(ch)), kBucketCount);
+  }
+  EXPECT_EQ(HashClass(0x80 | 'A'), 0);
+}
+
+TEST(SymbolTable, NamesLandInTheirBucketInSortedOrder) {
+  Table table;
+  for (const char* name : {"A_X", "A0", "A", "A.B"}) table.Lookup(name);
+  SymbolRecord* head = table.state->symbolBuckets[11][0];
+  ASSERT_NE(head, nullptr);
+  std::vector<std::string> names;
+  for (SymbolRecord* at = head; at != nullptr; at = at->next) names.push_back(NameOf(*at));
+  EXPECT_EQ(names, (std::vector<std::string>{"A       ", "A.B     ", "A_X     "}));
+  ASSERT_NE(table.state->symbolBuckets[11][1], nullptr);
+  EXPECT_EQ(NameOf(*table.state->symbolBuckets[11][1]), "A0      ");
+  EXPECT_EQ(table.state->symbolBuckets[11][1]->next, nullptr);
+}
+
+TEST(SymbolTable, ListsStaySortedWhateverTheInsertionOrder) {
+  Table table;
+  std::vector<std::string> names;
+  for (const char* tail : {"", " ", ".", "0", "9", "A", "Z", "_", "ZZZZZZ", "A.", "A_"}) {
+    names.push_back(std::string("QW") + tail);
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 5; ++round) {
+    Table shuffled;
+    std::shuffle(names.begin(), names.end(), random);
+    for (const std::string& name : names) shuffled.Lookup(name);
+    std::vector<std::string> walked = shuffled.Walk();
+    std::set<std::string> expected;
+    for (const std::string& name : names) expected.insert(std::string(Name(name).text, 8));
+    for (const SeedEntry& row : kSeeds) expected.insert(std::string(row.name, 8));
+    EXPECT_EQ(std::set<std::string>(walked.begin(), walked.end()), expected);
+    EXPECT_EQ(walked.size(), expected.size());
+  }
+}
+
+TEST(SymbolTable, LookupFindsOrCreatesOneRecordPerName) {
+  Table table;
+  uint32_t seeded = table.state->symbolPool.count;
+  SymbolRecord* fresh = table.Lookup("NEWONE");
+  EXPECT_EQ(fresh->kind, 66);
+  EXPECT_FALSE(fresh->valueKnown);
+  EXPECT_FALSE(fresh->defined);
+  EXPECT_TRUE(fresh->redefinable);
+  EXPECT_EQ(fresh->machineLevel, 1);
+  EXPECT_EQ(fresh->value, 0);
+  EXPECT_FALSE(fresh->inSymbolFile);
+  EXPECT_EQ(table.Lookup("NEWONE"), fresh);
+  EXPECT_EQ(table.state->symbolPool.count, seeded + 1);
+  EXPECT_NE(table.Lookup("NEWONE."), fresh);
+}
+
+TEST(SymbolTable, SeedingCopiesEveryRowAndEmptiesTheBuckets) {
+  Table table;
+  SymbolRecord* ld = table.Lookup("LD");
+  EXPECT_EQ(ld->kind, 67);
+  EXPECT_EQ(ld->value, 0x1234);
+  EXPECT_TRUE(ld->defined);
+  EXPECT_TRUE(ld->valueKnown);
+  EXPECT_FALSE(ld->redefinable);
+  EXPECT_EQ(table.Lookup("IX")->machineLevel, 2);
+  EXPECT_TRUE(table.Lookup("AND")->redefinable);
+  EXPECT_EQ(table.Lookup(".ORG")->kind, 2);
+
+  table.Lookup("LATER")->kind = TokenKind::UserSymbol;
+  SeedSymbols(*table.state);
+  EXPECT_EQ(table.Lookup("LATER")->kind, TokenKind::NewSymbol);
+  EXPECT_EQ(table.Walk().size(), std::size(kSeeds) + 1);
+}
+
+TEST(SymbolTable, ProgramTablesSeedOneRecordPerRow) {
+  for (const CpuBackend* backend : {&kZ80Backend, &kI8085Backend}) {
+    Table table(*backend);
+    for (int i = 0; i < backend->seedCount; ++i) {
+      const SeedEntry& row = backend->seedTable[i];
+      SymbolRecord* record = LookupSymbol(*table.state, row.name);
+      EXPECT_EQ(record->kind, row.kind) << std::string(row.name, 8);
+      EXPECT_EQ(record->value, row.valueLow | row.valueHigh << 8) << std::string(row.name, 8);
+    }
+    EXPECT_EQ(table.Walk().size(), static_cast<size_t>(backend->seedCount)) << backend->programName;
+  }
+  Table z80(kZ80Backend), i8085(kI8085Backend);
+  EXPECT_FALSE(z80.Lookup("")->defined);
+  EXPECT_TRUE(i8085.Lookup("")->defined);
+  EXPECT_EQ(i8085.Lookup("")->kind, 0);
+}
+
+TEST(SymbolTable, DefineLabelsAppliesTheRedefinitionRule) {
+  struct Step {
+    std::string name;
+    bool valueKnown, redefinable;
+    uint16_t address;
+    bool refused;
+    uint8_t kindAfter;
+    uint16_t valueAfter;
+  };
+  struct Case {
+    const char* title;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"plain label", {{"START", true, false, 0x100, false, 19, 0x100}}},
+      {"label twice keeps the first address",
+       {{"TWICE", true, false, 0x100, false, 19, 0x100}, {"TWICE", true, false, 0x200, true, 19, 0x100}}},
+      {"mnemonic as label", {{"LD", true, false, 0x100, true, 67, 0x1234}}},
+      {"directive as label", {{".ORG", true, false, 0x100, true, 2, 0}}},
+      {"operator word once, then twice",
+       {{"AND", true, false, 0x10, false, 19, 0x10}, {"AND", true, false, 0x20, true, 19, 0x10}}},
+      {"set symbol redefined",
+       {{"COUNT", true, true, 1, false, 19, 1}, {"COUNT", true, true, 2, false, 19, 2},
+        {"COUNT", true, false, 3, false, 19, 3}, {"COUNT", true, false, 4, true, 19, 3}}},
+  };
+  for (const Case& c : cases) {
+    Table table;
+    for (const Step& step : c.steps) {
+      table.state->errorCount = 0;
+      table.state->passOne.lineAddress = step.address;
+      table.AddLabel(step.name, 9);
+      DefineLabels(*table.state, step.valueKnown, step.redefinable);
+      EXPECT_EQ(table.state->passOne.labelCount, 0) << c.title;
+      SymbolRecord* record = table.Lookup(step.name);
+      if (step.refused) {
+        ASSERT_EQ(table.state->errorCount, 1) << c.title;
+        EXPECT_EQ(table.state->errorQueue[1].code, 12) << c.title;
+        EXPECT_EQ(table.state->errorQueue[1].column, 9) << c.title;
+      } else {
+        EXPECT_EQ(table.state->errorCount, 0) << c.title;
+        EXPECT_TRUE(record->defined && record->inSymbolFile) << c.title;
+        EXPECT_EQ(record->redefinable, step.redefinable) << c.title;
+      }
+      EXPECT_EQ(record->kind, step.kindAfter) << c.title;
+      EXPECT_EQ(record->value, step.valueAfter) << c.title;
+    }
+  }
+}
+
+TEST(SymbolTable, DefineLabelsDefinesEveryLabelOfTheLine) {
+  Table table;
+  SymbolRecord* forward = table.Lookup("FWD");
+  forward->kind = TokenKind::UserSymbol;   // referenced by an expression before its label
+  table.state->passOne.lineAddress = 0xBEEF;
+  table.AddLabel("FWD", 1);
+  table.AddLabel("LD", 6);
+  table.AddLabel("OTHER", 10);
+  DefineLabels(*table.state, false, false);
+  EXPECT_EQ(table.state->errorCount, 1);
+  EXPECT_EQ(table.state->errorQueue[1].column, 6);
+  for (const char* name : {"FWD", "OTHER"}) {
+    SymbolRecord* record = table.Lookup(name);
+    EXPECT_EQ(record->value, 0xBEEF) << name;
+    EXPECT_TRUE(record->defined) << name;
+    EXPECT_FALSE(record->valueKnown) << name;
+  }
+  EXPECT_EQ(table.Lookup("FWD"), forward);
+}
+
+TEST(SymbolTable, ThousandsOfRecordsKeepTheirAddresses) {
+  Table table;
+  constexpr int kCount = 5000;
+  std::vector<SymbolRecord*> records;
+  for (int i = 0; i < kCount; ++i) {
+    SymbolRecord* record = table.Lookup("S" + std::to_string(i * 7919 % 100000));
+    record->value = static_cast<uint16_t>(i);
+    records.push_back(record);
+  }
+  for (int i = 0; i < kCount; ++i) {
+    std::string name = "S" + std::to_string(i * 7919 % 100000);
+    ASSERT_EQ(table.Lookup(name), records[i]) << name;
+    EXPECT_EQ(NameOf(*records[i]), std::string(Name(name).text, 8));
+    EXPECT_EQ(records[i]->value, i);
+    EXPECT_EQ(SymbolAtIndex(*table.state, records[i]->poolIndex), records[i]);
+  }
+  EXPECT_EQ(SymbolAtIndex(*table.state, table.state->symbolPool.count), nullptr);
+  EXPECT_EQ(table.Walk().size(), kCount + std::size(kSeeds));
+}
+
+}  // namespace
