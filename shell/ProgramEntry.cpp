@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/engine/AssemblyState.h"
+#include "core/engine/CodeStream.h"
 #include "core/engine/PassOne.h"
 #include "core/engine/PassTwo.h"
 #include "platform/Console.h"
@@ -16,15 +17,19 @@ namespace {
 // must not spin for ever.
 constexpr int kExitNoInput = 1;
 
+constexpr const char* kExprSpillFileName = "z1z1z1z1.tmp";
+
 // True when one of the files the run will write is the open source itself, as with
 // TEST..ASM, whose derived listing and object names are the source name again. The symbol
-// file is checked even without D, since a .COMMAND line may ask for it.
+// file is checked even without D, since a .COMMAND line may ask for it; the spill files
+// because a large source would be overwritten in pass one and deleted after pass two.
 bool WouldOverwriteSource(const Options& options, const HostFile& source) {
-  const std::string* outputs[] = {options.listingRequested ? &options.listingName : nullptr,
-                                  &options.objectName, &options.symbolName};
-  for (const std::string* name : outputs) {
-    if (name != nullptr && SameHostFile(source, *name)) {
-      ConsoleLine(" output file would overwrite source: " + *name);
+  std::string_view listing = options.listingRequested ? options.listingName : std::string_view();
+  const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
+                                      kStreamFileName, kExprSpillFileName};
+  for (std::string_view name : outputs) {
+    if (!name.empty() && SameHostFile(source, name)) {
+      ConsoleLine(" output file would overwrite source: " + std::string(name));
       return true;
     }
   }

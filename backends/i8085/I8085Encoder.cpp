@@ -1,6 +1,7 @@
 #include "backends/i8085/I8085Encoder.h"
 
 #include "backends/i8085/I8085Symbols.h"
+#include "core/directives/DirectiveDispatch.h"
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
 #include "core/engine/Diagnostics.h"
@@ -16,7 +17,6 @@ using F = I8085Family;
 
 constexpr uint8_t kImproperElement = 17;
 constexpr uint8_t kCommaExpected = 19;
-constexpr uint8_t kUndefinedOpcode = 20;
 constexpr uint8_t kOutOfRange = 36;
 
 // Pair-table rows, referred to by the opcode field of the pair forms.
@@ -171,17 +171,6 @@ void Restart(AssemblyState& state) {
   }
 }
 
-// A register or pair name in the operation field: treated as an operation word that names
-// nothing, so its labels are still defined and the three bytes keep the user's addresses.
-void NotAnInstruction(AssemblyState& state) {
-  DefineLabels(state, true, false);
-  Advance(state, 3);
-  const uint8_t zeros[3] = {0, 0, 0};
-  StreamLiteral(state, zeros, 3);
-  QueueDiagnostic(state, kUndefinedOpcode, state.column);
-  while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) NextToken(state);
-}
-
 }  // namespace
 
 static_assert(RowsFollowKindOrder(), "instruction rows must follow the token kinds");
@@ -204,7 +193,9 @@ int I8085PairIndex(uint8_t kind) {
 
 void AssembleI8085Instruction(AssemblyState& state) {
   const uint8_t kind = state.token.kind;
-  if (kind < K::Aci || kind >= K::Aci + kI8085InstructionCount) return NotAnInstruction(state);
+  // A register or pair name in the operation field names no instruction; like any unknown
+  // word it still defines its labels and keeps the user's addresses with three zero bytes.
+  if (kind < K::Aci || kind >= K::Aci + kI8085InstructionCount) return UndefinedOpcode(state);
   const I8085Instruction& row = kI8085Instructions[kind - K::Aci];
   DefineLabels(state, true, false);
   if (row.family != F::Implied) NextToken(state);

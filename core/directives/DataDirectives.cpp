@@ -101,7 +101,7 @@ void ListingBreak(AssemblyState& state) {
     if ((!listing || !one.listedLastLine) && !continuation) {
       state.lineEndType = RecordType::UnlistedLine;
     }
-    StreamPut(state, RecordType::Continuation);
+    StreamPut(state, state.errorCount > 0 ? uint8_t{RecordType::ListedLine} : state.lineEndType);
     state.lineEndType = listing ? RecordType::Continuation : RecordType::UnlistedContinuation;
     return;
   }

@@ -8,6 +8,7 @@
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
 #include "core/engine/Diagnostics.h"
+#include "core/engine/PassOne.h"
 #include "core/expr/ExpressionList.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
@@ -25,20 +26,6 @@ void StepPastComma(AssemblyState& state) {
   } else {
     QueueDiagnosticHere(state, 19);
   }
-}
-
-void AddToLabels(AssemblyState& state, const Token& name) {
-  PassOneState& one = state.passOne;
-  if (one.labelCount >= kMaxLabels) {
-    QueueDiagnosticHere(state, 8);
-    return;
-  }
-  Token& label = one.labels[++one.labelCount];
-  std::memcpy(label.name, name.name, kNameLength);
-  label.nameLength = name.nameLength;
-  label.kind = name.kind;
-  label.column = name.column;
-  label.symbol = nullptr;
 }
 
 // Gives every collected label the value of the expression just parsed: now when pass one
@@ -84,19 +71,17 @@ void AssembleEquate(AssemblyState& state, bool redefinable) {
     SkipToLineEnd(state);
     return;
   }
-  AddToLabels(state, state.token);
+  CollectLabel(state);
   NextToken(state);
   StepPastComma(state);
   ParsedExpression parsed = ParseExpression(state);
   AssignToLabels(state, parsed, redefinable);
-  state.passOne.labelCount = 0;
 }
 
 void AssembleLabelEquate(AssemblyState& state, bool redefinable) {
   NextToken(state);
   ParsedExpression parsed = ParseExpression(state);
   AssignToLabels(state, parsed, redefinable);
-  state.passOne.labelCount = 0;
 }
 
 void AssembleOpdef(AssemblyState& state) {

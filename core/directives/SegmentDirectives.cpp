@@ -8,6 +8,7 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ObjectFile.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -108,12 +109,17 @@ void ExecuteOriginRecord(AssemblyState& state) {
 
 void ExecuteSegmentSwitchRecord(AssemblyState& state) {
   PassTwoState& two = state.passTwo;
-  if (SymbolRecord* leaving = state.segmentTable[state.currentSegment]) leaving->value = two.location;
   uint8_t number = StreamGet(state);
-  state.currentSegment = number;
   SymbolRecord* entering = state.segmentTable[number];
-  two.location = entering != nullptr ? entering->value : 0;
-  two.segmentBase = entering != nullptr ? entering->segmentOffset : 0;
+  // Pass one writes only numbers of declared segments; any other means the stream is damaged.
+  if (entering == nullptr) {
+    ConsoleLine("loss of sync between first and second passes");
+    return;
+  }
+  if (SymbolRecord* leaving = state.segmentTable[state.currentSegment]) leaving->value = two.location;
+  state.currentSegment = number;
+  two.location = entering->value;
+  two.segmentBase = entering->segmentOffset;
   two.listAddress = two.location;
   NewObjectOrigin(state);
   SwitchSegmentFile(state, number);

@@ -85,9 +85,7 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
   return true;
 }
 
-}  // namespace
-
-void RunPassTwo(AssemblyState& state) {
+void SetUpPassTwo(AssemblyState& state) {
   PassTwoState& two = state.passTwo;
   state.diagnosticTotal = 0;
   state.currentSegment = 0;
@@ -102,7 +100,12 @@ void RunPassTwo(AssemblyState& state) {
   two.recordByte = 0;
   OpenListing(state);
   RewindSource(state);
+}
 
+// Types 28 to 127 belong to the back-end; read as a signed byte, 128 to 255 fall below 28
+// and reach the generic handler, which reports them.
+void ReplayRecords(AssemblyState& state) {
+  PassTwoState& two = state.passTwo;
   two.moreRecords = true;
   while (two.moreRecords) {
     two.recordByte = StreamGet(state);
@@ -112,7 +115,13 @@ void RunPassTwo(AssemblyState& state) {
       ExecuteRecord(state);
     }
   }
+}
 
+}  // namespace
+
+void RunPassTwo(AssemblyState& state) {
+  SetUpPassTwo(state);
+  ReplayRecords(state);
   ListLineEnd(state);
   if (state.options->symbolTableRequested) ListSymbolTable(state);
   FinishObjectOutput(state);

@@ -1,5 +1,6 @@
 #include "core/output/ObjectFile.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "core/engine/AssemblyState.h"
@@ -127,6 +128,11 @@ void BeginObjectOutput(AssemblyState& state) {
     if (state.segmentTable[i] == nullptr) continue;
     std::string name = SegmentFileName(*state.segmentTable[i]);
     if (FileNamedEarlier(state, i, name)) continue;
+    // A source named like a segment file (CODE.SEG) must not be emptied by its own run.
+    if (IsOpen(state.sourceFile) && SameHostFile(state.sourceFile, name)) {
+      errno = EEXIST;
+      FailIo("create", name);
+    }
     if (!CreateEmpty(state.objectFile, name)) FailIo("create", name);
     WriteTextLine(state.objectFile, "");
     CloseObjectFile(state);

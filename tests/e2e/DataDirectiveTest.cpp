@@ -46,7 +46,7 @@ const DataCase kDataCases[] = {
     {"bytes at both ends of the range", ".DB 1, -1, 255, -128\r\n", ":0400000001FFFF807D\r\n", 0,
      nullptr},
     {"bytes outside the range keep their low byte", ".DB 256\r\n.DB -129\r\n",
-     ":02000000007F7F\r\n", 2, " ***** expression must be in range -128 to 255 in line"},
+     ":02000000007F7F\r\n", 2, " ***** expression must be in range -128 to 255 in line      2,column=  0"},
     {"a string and a byte advance the location by three", ".DB \"AB\", 0\r\nLBL: .DW LBL\r\n",
      ":05000000414200000375\r\n", 0, nullptr},
     {"an empty string gives no byte", ".DB \"\"\r\nLBL: .DW LBL\r\n", ":020000000000FE\r\n", 0, nullptr},
@@ -113,6 +113,27 @@ TEST_P(DataDirectives, LongDataLinesContinueInTheListing) {
                                "       0008 0005            \r\n"),
             std::string::npos)
       << words.listing;
+}
+
+// With the listing off a long data line is skipped with its continuations, unless it carries a
+// diagnostic; then its first group and the continuation holding the diagnostic are listed.
+TEST_P(DataDirectives, LongDataLinesWhileTheListingIsOff) {
+  Assembly result = Assemble(GetParam(),
+                             ".COMMAND -L\r\n"
+                             ".DB 1,2,3,4,5,6,7,8,9\r\n"
+                             ".DB 300,2,3,4,5,6,7,8,9\r\n"
+                             ".COMMAND +L\r\n"
+                             ".DB 10\r\n");
+  EXPECT_EQ(result.listing.find("000002"), std::string::npos) << result.listing;
+  EXPECT_EQ(result.listing.find("       0008 09"), std::string::npos) << result.listing;
+  EXPECT_NE(result.listing.find("000003 0009 2C02030405060708 .DB 300,"), std::string::npos)
+      << result.listing;
+  EXPECT_NE(result.listing.find("\r\n       0011 09              \r\n"), std::string::npos)
+      << result.listing;
+  EXPECT_NE(result.listing.find("expression must be in range -128 to 255"), std::string::npos)
+      << result.listing;
+  EXPECT_EQ(result.listing.find("000004"), std::string::npos) << result.listing;
+  EXPECT_NE(result.listing.find("000005 0012 0A"), std::string::npos) << result.listing;
 }
 
 // A storage line lists the address where the reservation began.

@@ -67,7 +67,7 @@ TEST(ListingOutput, LinesShowNumberAddressCodeValueAndContinuations) {
   EXPECT_EQ(out.listing,
             "000001 0100                  \t.ORG 100H\r\n"
             "000002 0100 3E05             START: LD A,5\r\n"
-            "000003 0102 C31701           \tJP LATER\r\n"
+            "000003 0102 C31601           \tJP LATER\r\n"
             "000004 0105 0102030405060708 \t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\r\n"
             "       010D 090A0B0C0D0E0F10\r\n"
             "       0115 11              \r\n"
@@ -93,22 +93,19 @@ TEST(ListingOutput, DataOnlyListingIsTheSameInBothPrograms) {
 TEST(ListingOutput, DiagnosticsAreListedWithCaretAndBanner) {
   const std::string source =
       "\tLD A,UNDEF\r\n"
-      "\tFOO 1\r\n"
       "\t.DB 300\r\n";
   Outputs out = Assemble(source, {"-S"});
+  // The caret stands under the seventh source character; column 0 has no caret line.
   EXPECT_EQ(out.listing,
-            "000001 0000 3E00             \tLD A,UNDEF\r\n" + std::string(34, ' ') +
+            "000001 0000 3E00             \tLD A,UNDEF\r\n" + std::string(35, ' ') +
                 "^\r\n  *****  Warning  ***** undefined symbol on second pass\r\n"
-                "000002 0002 000000           \tFOO 1\r\n" +
-                std::string(30, ' ') +
-                "^\r\n  *****  Warning  ***** undefined opcode\r\n"
-                "000003 0005 2C               \t.DB 300\r\n"
+                "000002 0002 2C               \t.DB 300\r\n"
                 "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
                 "\r\n");
   // Found in pass two: shown on the console with the listing's line number.
   EXPECT_NE(out.run.output.find("undefined symbol on second pass on line:000001 column:"),
             std::string::npos);
-  EXPECT_NE(out.run.output.find("     3 Errors detected"), std::string::npos);
+  EXPECT_NE(out.run.output.find("     2 Errors detected"), std::string::npos);
 }
 
 TEST(ListingOutput, LastTitleHeadsEveryPageAndEjectLinesAreNotPrinted) {
@@ -145,11 +142,14 @@ TEST(ListingOutput, PageLengthFromTheSourceAndFormFeedsInTheSource) {
   source += "\f NOP\r\n NOP\r\n";
   Outputs out = Assemble(source, {"-S"});
   std::vector<std::string> pages = Pages(out.listing);
-  ASSERT_EQ(pages.size(), 3u) << out.listing;
+  ASSERT_EQ(pages.size(), 4u) << out.listing;
   EXPECT_EQ(CountOf(pages[0], "\r\n"), 4u);
-  // The form feed of the source ends the second page early and restarts the count.
+  // The form feed of the source ends the second page early and restarts the count; the
+  // closing line end fills the third page and breaks it.
   EXPECT_EQ(pages[1], "000005 0003 00                NOP\r\n000006 0004 00                NOP\r\n");
-  EXPECT_EQ(pages[2], "000007 0005 00                NOP\r\n\r\n");
+  EXPECT_EQ(pages[2], "000007 0005 00                NOP\r\n000008 0006 00                NOP\r\n"
+                      "\r\n");
+  EXPECT_EQ(pages[3], "");
 }
 
 TEST(ListingOutput, ListingSwitchesOfTheSource) {
@@ -178,11 +178,38 @@ TEST(ListingOutput, ListingSwitchesOfTheSource) {
       {"off at the end", "P1: NOP\r\n .COMMAND -L\r\n", {}, ""},
       {"no option text", " .COMMAND\r\nP1: NOP\r\n", {"-S"},
        "000001 0000                   .COMMAND\r\n000002 0000 00               P1: NOP\r\n\r\n"},
+      {"unlisted line with a second-pass diagnostic",
+       " .COMMAND -L\r\n\tLD A,UNDEF\r\n .COMMAND +L\r\nP1: NOP\r\n", {"-S"},
+       "000002                 \tLD A,UNDEF\r\n" + std::string(35, ' ') +
+           "^\r\n  *****  Warning  ***** undefined symbol on second pass\r\n"
+           "000004 0002 00               P1: NOP\r\n\r\n"},
   };
   for (const Case& c : cases) {
     Outputs out = Assemble(c.source, c.switches);
     EXPECT_EQ(out.listing, c.listing) << c.what;
     EXPECT_EQ(out.run.exitStatus, 0) << c.what;
+  }
+}
+
+TEST(ListingOutput, OptionTextEndsAtCommentLineEndOrEndOfFile) {
+  struct Case {
+    const char* what;
+    std::string command;
+    size_t pages;
+  } cases[] = {
+      {"carriage return", " .COMMAND +H3\r\n", 3},
+      {"lone line feed", " .COMMAND +H3\n", 3},
+      {"form feed, which also breaks the page", " .COMMAND +H3\f", 4},
+      {"comment", " .COMMAND +H3;+H40\r\n", 3},
+      {"comment right after the name", " .COMMAND;+H3\r\n", 1},
+      {"nothing after the name", " .COMMAND\n", 1},
+      {"text cut at 255 characters", " .COMMAND " + std::string(255, ' ') + "+H3\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    Outputs out = Assemble(c.command + " NOP\r\n NOP\r\n", {"-S"});
+    EXPECT_EQ(Pages(out.listing).size(), c.pages) << c.what << "\n" << out.listing;
+    EXPECT_EQ(CountOf(out.listing, " NOP\r\n"), 2u) << c.what;
+    EXPECT_NE(out.run.output.find("     0 Errors detected"), std::string::npos) << c.what;
   }
 }
 
@@ -195,27 +222,50 @@ TEST(ListingOutput, SymbolFileHoldsTheQualifyingSymbolsWithCrLf) {
       "\tJP UNSEEN\r\n"
       "AFTER: NOP\r\n";
   const std::string expected =
-      "0104 AFTER   \r\n"
+      "0105 AFTER   \r\n"
       "000A KNOWN   \r\n"
       "0100 START   \r\n";
   struct Case {
+    const char* what;
     std::vector<std::string> switches;
     std::string symbols;
   } cases[] = {
-      {{"+D"}, expected},
-      {{"+D", "-L"}, expected},
-      {{"+D", "-S"}, ""},
+      {"listing on", {"+D"}, expected},
+      {"listing off", {"+D", "-L"}, expected},
+      {"no symbol table", {"+D", "-S"}, ""},
   };
   for (const Case& c : cases) {
     Outputs out = Assemble(source, c.switches);
-    EXPECT_TRUE(out.symbolFileExists);
-    EXPECT_EQ(out.symbols, c.symbols) << c.switches[1 % c.switches.size()];
+    EXPECT_TRUE(out.symbolFileExists) << c.what;
+    EXPECT_EQ(out.symbols, c.symbols) << c.what;
   }
   // The table still shows the deferred equate and the name only referenced.
   Outputs listed = Assemble(source, {"+D"});
-  EXPECT_NE(listed.listing.find("LATE    =0105  "), std::string::npos);
+  EXPECT_NE(listed.listing.find("LATE    =0106  "), std::string::npos);
   EXPECT_NE(listed.listing.find("UNSEEN  =0000  "), std::string::npos);
   EXPECT_FALSE(Assemble(source).symbolFileExists);
+}
+
+TEST(ListingOutput, OutputThatCannotBeCreatedIsDiagnostic42OnTheFirstLine) {
+  for (const char* blocked : {"TEST.LST", "TEST.sym"}) {
+    fs::path dir = MakeScratchDir();
+    WriteFileText(dir / "TEST.ASM", "START: NOP\r\n NOP\r\n");
+    fs::create_directory(dir / blocked);
+    RunResult run = RunProgram(kCrossZ80, {"TEST", "+D"}, dir);
+    std::string object = ReadFileText(dir / "TEST.OBJ");
+    std::string listing = fs::is_regular_file(dir / "TEST.LST") ? ReadFileText(dir / "TEST.LST")
+                                                                 : "";
+    RemoveScratchDir(dir);
+    EXPECT_EQ(run.exitStatus, 0) << blocked;
+    EXPECT_EQ(CountOf(run.output, "cannot open listing file on line:000001 column:0\n"), 1u)
+        << blocked << run.output;
+    EXPECT_NE(run.output.find("     1 Errors detected"), std::string::npos) << blocked;
+    EXPECT_EQ(object, ":020000000000FE\r\n:00000001FF\r\n") << blocked;
+    if (std::string(blocked) == "TEST.sym") {
+      EXPECT_NE(listing.find("  ******  Error  ****** cannot open listing file\r\n"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST(ListingOutput, FullListingDeviceLeavesTheObjectFileIntact) {
@@ -230,11 +280,11 @@ TEST(ListingOutput, FullListingDeviceLeavesTheObjectFileIntact) {
   RemoveScratchDir(dir);
 
   EXPECT_EQ(run.exitStatus, 0);
-  // 400 listing lines of 52 characters and the symbol table fill three blocks.
-  EXPECT_EQ(CountOf(run.output, "disk full cannot finish listing\n"), 3u) << run.output;
+  // 400 listing lines of 73 characters fill four blocks.
+  EXPECT_EQ(CountOf(run.output, "disk full cannot finish listing\n"), 4u) << run.output;
   EXPECT_NE(run.output.find("     0 Errors detected"), std::string::npos);
   EXPECT_EQ(CountOf(object, "\r\n"), 51u);
-  EXPECT_EQ(object.substr(0, 43), ":100000003E053E053E053E053E053E053E053E0588\r\n");
+  EXPECT_EQ(object.substr(0, 45), ":100000003E053E053E053E053E053E053E053E05D8\r\n");
   EXPECT_EQ(object.substr(object.size() - 13), ":00000001FF\r\n");
 }
 

@@ -143,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ":00000101FE", 3, 0},
         ObjectCase{"EndOfFileMarkInTheMiddle", " NOP\r\n\x1a NOP\r\n", "00", ":00000001FF", 2,
                    0},
+        ObjectCase{"BlankThenEndOfFileMark", " NOP\r\n \x1a", "00", ":00000001FF", 3, 0},
         ObjectCase{"LabelOnlyLineAtTheEnd", " NOP\r\nHERE:", "00", ":00000001FF", 3, 0},
         ObjectCase{"ForwardLabelOnlyLine", " .DW HERE\r\nHERE:\r\n", "0002", ":00000001FF", 3,
                    0},
@@ -170,7 +171,7 @@ TEST_P(PassDiagnosticTest, ConsoleShowsTheDiagnostic) {
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
     Assembly result = Assemble(program, c.source, c.switches);
-    EXPECT_EQ(Count(result.run.output, c.consoleLine + "\n"), c.times) << result.run.output;
+    EXPECT_EQ(Count(result.run.output, c.consoleLine), c.times) << result.run.output;
     char errors[32];
     std::snprintf(errors, sizeof errors, "%6d Errors detected\n", c.errors);
     EXPECT_NE(result.run.output.find(errors), std::string::npos) << result.run.output;
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, PassDiagnosticTest,
     ::testing::Values(
         DiagnosticCase{"ThirtyThreeLabels", " NOP\r\n" + ManyLabels(33) + " .DW L32\r\n",
-                       {}, " ***** too many labels on one line in line      2,column=", 1, 1},
+                       {}, " ***** too many labels on one line in line      2,column=155\n", 1, 1},
         DiagnosticCase{"ThirtyFiveLabels", ManyLabels(35), {},
                        " ***** too many labels on one line in line      1,column=", 3, 3},
         DiagnosticCase{"DroppedLabelIsUndefined", ManyLabels(33) + " .DW L33\r\n", {},
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                        " ***** undefined opcode in line      1,column=  2", 1, 1},
         DiagnosticCase{"ModAsOpcode", " MOD 1\r\n", {},
                        " ***** undefined opcode in line      1,column=  4", 1, 1},
-        DiagnosticCase{"MachineLevelZero", " NOP\r\n .DB 1\r\n\r\nL:\r\n", {"+M0"},
+        DiagnosticCase{"MachineLevelZero", " NOP\r\n .DB 1\r\n\r\nLB:\r\n", {"+M0"},
                        " ***** opcode not implemented for this machine level in line      "
                        "1,column=  0",
                        1, 2},
@@ -246,6 +247,39 @@ TEST(PassTest, PassOneAndPassTwoDiagnosticsOnOneLine) {
   EXPECT_EQ(lines[2], "  *****  Warning  ***** expression must be in range -128 to 255");
   EXPECT_EQ(lines[3], std::string(28 + 1, ' ') + "^");
   EXPECT_EQ(lines[4], "  *****  Warning  ***** attempt to redefine symbol");
+}
+
+// The lines that turn the listing off and on are not listed; a line with a pass-one
+// diagnostic is listed in full, one with a pass-two diagnostic in the form without code.
+TEST(PassTest, ListingFollowsTheSwitchAtLineEnds) {
+  const std::string source =
+      " NOP\r\n .COMMAND -L\r\n NOP\r\n NOP 1\r\n .DB QQ\r\n .COMMAND +L\r\n NOP\r\n"
+      " .EQU QQ, 300\r\n";
+  const std::vector<std::string> expected = {
+      FullLine(1, "0000", "00", " NOP"),
+      FullLine(4, "0002", "00", " NOP 1"),
+      std::string(28 + 6, ' ') + "^",
+      "  *****  Warning  ***** unnecessary expressions",
+      "000005" + std::string(17, ' ') + " .DB QQ",
+      "  *****  Warning  ***** expression must be in range -128 to 255",
+      FullLine(7, "0004", "00", " NOP"),
+      FullLine(8, "012C", "", " .EQU QQ, 300"),
+  };
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    Assembly result = Assemble(program, source);
+    std::vector<std::string> lines = Lines(result.listing, "\r\n");
+    ASSERT_GE(lines.size(), expected.size()) << result.listing;
+    lines.resize(expected.size());
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(result.run.output.find("000009 lines assembled\n     2 Errors detected\n"),
+              std::string::npos);
+  }
+}
+
+TEST(PassTest, WithoutSymbolTableTheListingEndsWithOneEmptyLine) {
+  Assembly result = Assemble(kCrossZ80, "HERE: NOP\r\n", {"-S"});
+  EXPECT_EQ(result.listing, FullLine(1, "0000", "00", "HERE: NOP") + "\r\n\r\n");
 }
 
 TEST(PassTest, LinesAfterEndAreNotListed) {

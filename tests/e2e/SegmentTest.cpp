@@ -82,6 +82,10 @@ const OriginCase kOriginCases[] = {
      nullptr},
     {"segments place their bytes at their load offset", kTwoSegments,
      ":0100000009F6\r\n:0101000001FD\r\n:050001000200000001F7\r\n:0101010003FA\r\n", 0, nullptr},
+    {"the comma before the load offset may be left out", ".SEGMENT DATA 100H\r\nDATA\r\n.DB 1\r\n",
+     ":0101000001FD\r\n", 0, nullptr},
+    {"switching to the current segment still ends the record", ".DB 1\r\n.CODE\r\n.DB 2\r\n",
+     ":0100000001FE\r\n:0100010002FC\r\n", 0, nullptr},
     {"a load offset pass one cannot evaluate is zero",
      ".SEGMENT D2, F\r\nD2\r\n.DB 1\r\n.EQU F, 100H\r\n", ":0100000001FE\r\n", 1,
      " ***** origin expr must be evaluateable on first pass in line"},
@@ -158,6 +162,29 @@ TEST_P(Segments, AnObjectFileThatCannotBeCreatedEndsTheRun) {
   RunResult run = RunProgram(GetParam(), {"TEST"}, dir);
   EXPECT_NE(run.exitStatus, 0);
   EXPECT_TRUE(Shows(run.errors, "TEST.OBJ")) << run.errors;
+  RemoveScratchDir(dir);
+}
+
+TEST_P(Segments, AnObjectFileThatCannotBeWrittenEndsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device to write to";
+  std::filesystem::path dir = MakeScratchDir();
+  WriteFileText(dir / "TEST.ASM", ".DB 1\r\n");
+  std::filesystem::create_symlink("/dev/full", dir / "TEST.OBJ");
+  RunResult run = RunProgram(GetParam(), {"TEST"}, dir);
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_TRUE(Shows(run.errors, "TEST.OBJ")) << run.errors;
+  RemoveScratchDir(dir);
+}
+
+// A source that carries the name of a segment file is not emptied by the run that reads it.
+TEST_P(Segments, ASegmentFileNeverReplacesTheSource) {
+  std::filesystem::path dir = MakeScratchDir();
+  const std::string source = ".SEGMENT DATA, 0\r\n.DB 1\r\n";
+  WriteFileText(dir / "CODE.SEG", source);
+  RunResult run = RunProgram(GetParam(), {"CODE.SEG", "-O"}, dir);
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_TRUE(Shows(run.errors, "CODE.SEG")) << run.errors;
+  EXPECT_EQ(ReadFileText(dir / "CODE.SEG"), source);
   RemoveScratchDir(dir);
 }
 

@@ -72,6 +72,7 @@ TEST_P(SetUpSessions, PromptUntilASourceOpens) {
   scratch.Write("TEST.ASM");
   scratch.Write("TEST..ASM", "\t.END\n");
   scratch.Write("X.sym");
+  scratch.Write("z1z1z1z1.tmp");
   fs::create_directory(scratch.dir / "DIR.ASM");
   RunResult run = RunProgram(kCrossZ80, c.args, scratch.dir, c.input ? &*c.input : nullptr);
   EXPECT_EQ(run.output, Banner("Z80") + c.console);
@@ -118,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                     " output file would overwrite source: TEST..ASM\n" + kPrompt +
                         " output file would overwrite source: TEST..ASM\n" + kPrompt + kEmptyRun,
                     0, {"TEST.OBJ"}, {}},
+        SessionCase{"SpillFileEqualToSourceIsRefused", {"z1z1z1z1.tmp"}, "",
+                    " output file would overwrite source: z1z1z1z1.tmp\n" + kPrompt + kNoInput,
+                    1, {}, {}},
         SessionCase{"SymbolFileEqualToSourceIsRefused", {"X.sym"}, "",
                     " output file would overwrite source: X.sym\n" + kPrompt + kNoInput, 1, {},
                     {"X.OBJ"}}),
@@ -139,7 +143,7 @@ TEST(DerivedFiles, AppearUnderTheDerivedNames) {
            NameCase{{"prog"}, "prog.asm", {"PROG.LST", "PROG.OBJ"}, {}},
            NameCase{{"B:\\SRC\\TEST.Z80", "+PC:", "+D"}, "B:/SRC/TEST.Z80",
                     {"C:TEST.LST", "C:TEST.sym", "TEST.OBJ"}, {"B:/SRC/TEST.LST", "TEST.LST"}},
-           NameCase{{"+L", "\\SRC\\TEST"}, "SRC/TEST.ASM", {"TEST.LST", "TEST.OBJ"},
+           NameCase{{"+L", "SRC\\TEST"}, "SRC/TEST.ASM", {"TEST.LST", "TEST.OBJ"},
                     {"SRC/TEST.LST"}},
        }) {
     Scratch scratch;

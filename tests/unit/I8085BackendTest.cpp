@@ -1,6 +1,7 @@
 // The 8085 back-end: its predefined rows, pass-one forms that write nothing or defer their
 // operand, and the pass-two completion of its three record types.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -93,7 +94,8 @@ struct PassOneLine {
 
   explicit PassOneLine(const std::string& text) {
     path = std::filesystem::temp_directory_path() /
-           ("i8085-line-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
+           ("i8085-line-" + std::to_string(::getpid()) + "-" +
+            std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
     std::ofstream(path, std::ios::binary) << text << "\r\n";
     state = CreateAssemblyState(options, kI8085Backend);
     EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
@@ -206,6 +208,7 @@ TEST(I8085PassTwo, CompletesDeferredOperands) {
       {36, 0xC7, 3, {0xDF}, false},
       {36, 0xC7, 7, {0xFF}, false},
       // Pass two does not reduce the restart number: C7 + 8 * 9 keeps its low byte.
+      {36, 0xC7, 8, {0x07}, true},
       {36, 0xC7, 9, {0x0F}, true},
       {36, 0xC7, -1, {0xBF}, true},
   };

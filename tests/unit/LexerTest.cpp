@@ -91,7 +91,7 @@ std::string Describe(const Token& token) {
     return Trimmed(token.name) + "/" + std::to_string(token.kind);
   }
   switch (token.kind) {
-    case TokenKind::Number: return "#" + std::to_string(token.value);
+    case TokenKind::Number: return std::string("#").append(std::to_string(token.value));
     case TokenKind::LabelColon: return Trimmed(token.name) + ":";
     case TokenKind::String: {
       std::string text = "\"";

@@ -1,0 +1,196 @@
+// The Z80 back-end: its predefined rows and their agreement with the family table, the
+// records pass one writes for deferred operands, and record types pass one never writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "backends/z80/Z80Backend.h"
+#include "backends/z80/Z80Tables.h"
+#include "core/engine/AssemblyState.h"
+#include "core/engine/PassOne.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+#include "platform/Console.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string RowName(const SeedEntry& row) {
+  std::string name(row.name, 8);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+const SeedEntry* FindRow(const std::string& name) {
+  for (int i = 0; i < kZ80Backend.seedCount; ++i) {
+    if (RowName(kZ80Backend.seedTable[i]) == name) return &kZ80Backend.seedTable[i];
+  }
+  return nullptr;
+}
+
+bool IsOperatorWord(const std::string& name) {
+  for (const char* word : {"AND", "OR", "NOT", "XOR", "MOD", "SHL", "SHR"}) {
+    if (name == word) return true;
+  }
+  return false;
+}
+
+TEST(Z80Seeds, RowsHaveTheFixedLayout) {
+  ASSERT_EQ(kZ80Backend.seedCount, 116);
+  for (int i = 0; i < kZ80Backend.seedCount; ++i) {
+    const SeedEntry& row = kZ80Backend.seedTable[i];
+    std::string name = RowName(row);
+    EXPECT_EQ(row.nameLength, 8) << name;
+    EXPECT_EQ(row.unused, 2) << name;
+    EXPECT_EQ(row.machineLevel, 1) << name;
+    EXPECT_EQ(row.redefinable, IsOperatorWord(name) ? 1 : 0) << name;
+    for (int j = 0; j < i; ++j) EXPECT_NE(RowName(kZ80Backend.seedTable[j]), name);
+  }
+  EXPECT_EQ(RowName(kZ80Backend.seedTable[kZ80Backend.seedCount - 1]), ".END");
+}
+
+TEST(Z80Seeds, MnemonicsAreAlphabeticalWithTheirKinds) {
+  for (int i = 0; i < 67; ++i) {
+    const SeedEntry& row = kZ80Backend.seedTable[i];
+    EXPECT_EQ(row.kind, i < 66 ? 91 + i : 167) << RowName(row);
+    EXPECT_EQ(row.valueLow | row.valueHigh, 0) << RowName(row);
+    if (i > 0) {
+      EXPECT_LT(RowName(kZ80Backend.seedTable[i - 1]), RowName(row));
+    }
+    // Every mnemonic row selects a family, so no mnemonic falls to the undefined opcode.
+    EXPECT_NE(FamilyOfKind(row.kind).family, Z80Family::None) << RowName(row);
+  }
+  for (const char* dotted : {"AND.....", "OR .....", "XOR....."}) {
+    EXPECT_NE(FindRow(dotted), nullptr) << dotted;
+  }
+  for (int kind = 157; kind <= 166; ++kind) {
+    EXPECT_EQ(FamilyOfKind(static_cast<uint8_t>(kind)).family, Z80Family::None) << kind;
+  }
+}
+
+TEST(Z80Seeds, RegistersPairsAndConditions) {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint16_t value;
+  };
+  const Case cases[] = {
+      {"M", 88, 7},  {"NC", 84, 2},  {"NZ", 82, 0},   {"P", 87, 6},    {"PE", 86, 5},
+      {"PO", 85, 4}, {"Z", 83, 1},   {"A", 67, 7},    {"B", 69, 0},    {"C", 70, 1},
+      {"D", 71, 2},  {"E", 72, 3},   {"H", 73, 4},    {"L", 74, 5},    {"BC", 76, 0},
+      {"DE", 77, 1}, {"HL", 75, 2},  {"SP", 80, 3},   {"IX", 78, 0xDD}, {"IY", 79, 0xFD},
+      {"AF", 68, 3}, {"R", 89, 0},   {"I", 90, 0},
+  };
+  for (const Case& c : cases) {
+    const SeedEntry* row = FindRow(c.name);
+    ASSERT_NE(row, nullptr) << c.name;
+    EXPECT_EQ(row->kind, c.kind) << c.name;
+    EXPECT_EQ(row->valueLow | (row->valueHigh << 8), c.value) << c.name;
+    EXPECT_EQ(FamilyOfKind(row->kind).family, Z80Family::None) << c.name;
+  }
+}
+
+TEST(Z80Seeds, DirectiveKindsAgreeWithTheirRows) {
+  const char* names[kDirectiveCount] = {
+      ".NULL", ".OPDEF", ".ORG", ".EJECT", ".PAGE", ".SET", ".DB", ".DW", ".DRW", ".DS",
+      ".CSET", ".CEQU", ".RS", ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".END", ".TITLE"};
+  for (int d = 0; d < kDirectiveCount; ++d) {
+    const SeedEntry* row = FindRow(names[d]);
+    ASSERT_NE(row, nullptr) << names[d];
+    EXPECT_EQ(row->kind, d) << names[d];
+    EXPECT_EQ(kZ80Backend.directiveKind[d], d) << names[d];
+  }
+  EXPECT_EQ(FindRow(""), nullptr);
+}
+
+// One source line run through the pass-one statement steps.
+struct PassOneLine {
+  std::filesystem::path path;
+  Options options;
+  std::unique_ptr<AssemblyState> state;
+
+  explicit PassOneLine(const std::string& text) {
+    path = std::filesystem::temp_directory_path() /
+           ("z80-line-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
+    std::ofstream(path, std::ios::binary) << text << "\r\n";
+    state = CreateAssemblyState(options, kZ80Backend);
+    EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
+    state->inPassOne = true;
+    SetUpPassOne(*state);
+    NextToken(*state);
+    StartStatement(*state);
+    AssembleStatement(*state);
+  }
+  ~PassOneLine() {
+    CloseFile(state->sourceFile);
+    std::filesystem::remove(path);
+  }
+  Bytes Stream() const { return Bytes(state->streamBuffer, state->streamBuffer + state->streamPos); }
+};
+
+struct DeferredCase {
+  const char* line;
+  Bytes stream;
+  uint16_t advance;
+};
+
+// The record layouts pass two reads back; the location counter moves by the full length
+// whether or not the operand was known.
+TEST(Z80PassOne, DeferredOperandsWriteTheirRecords) {
+  const DeferredCase cases[] = {
+      {" LD A,LATER", {30, 0x3E}, 2},
+      {" LD (IX+LATER),LATER", {1, 0xDD, 37, 0x36, 12}, 4},
+      {" LD (IY+LATER),5", {1, 0xFD, 37, 0x36, 1, 0x05}, 4},
+      {" LD BC,(LATER)", {1, 0xED, 32, 0x4B}, 4},
+      {" IN A,(LATER)", {31, 0xDB}, 2},
+      {" ADD A,(IX+LATER)", {39, 0xDD, 0x86}, 3},
+      {" RLC (IY+LATER)", {39, 0xFD, 0xCB, 1, 0x06}, 4},
+      {" BIT LATER,(IX+LATER)", {42, 0xDD, 0xCB, 0x46}, 4},
+      {" BIT LATER,(IX+2)", {3, 0xDD, 0xCB, 0x02, 41, 0x46}, 4},
+      {" BIT 1,(IX+LATER)", {39, 0xDD, 0xCB, 1, 0x4E}, 4},
+      {" SET LATER,(HL)", {1, 0xCB, 41, 0xC6}, 2},
+      {" RES LATER,E", {1, 0xCB, 41, 0x83}, 2},
+      {" JR NC,LATER", {40, 0x30}, 2},
+      {" RST LATER", {36, 0xC7}, 1},
+      {" IM LATER", {38}, 2},
+      {" EX AF,AF'", {1, 0x08}, 1},
+  };
+  for (const DeferredCase& c : cases) {
+    PassOneLine line(c.line);
+    EXPECT_EQ(line.Stream(), c.stream) << c.line;
+    EXPECT_EQ(line.state->passOne.locationCounter, c.advance) << c.line;
+    EXPECT_EQ(line.state->errorCount, 0) << c.line;
+    EXPECT_EQ(line.state->token.kind, TokenKind::EndOfLine) << c.line;
+  }
+}
+
+TEST(Z80PassOne, LabelsAreDefinedEvenWhenTheInstructionIsWrong) {
+  for (const char* text : {"HERE: PUSH SP", "HERE: LD (1234H),B", "HERE: NZ 5", "HERE: NOP"}) {
+    PassOneLine line(text);
+    SymbolRecord* here = LookupSymbol(*line.state, "HERE    ");
+    EXPECT_TRUE(here->defined && here->valueKnown) << text;
+    EXPECT_EQ(here->value, 0) << text;
+  }
+}
+
+// A type the back-end never writes is reported and consumes no payload.
+TEST(Z80PassTwo, UnwrittenRecordTypesReportAnAssemblerFailure) {
+  Options options;
+  auto state = CreateAssemblyState(options, kZ80Backend);
+  for (uint8_t type : {28, 29, 33, 34, 35, 43, 127}) {
+    std::string console;
+    state->streamPos = 0;
+    state->passTwo.recordByte = type;
+    ConsoleCapture(&console);
+    kZ80Backend.CompleteCpuRecord(*state);
+    ConsoleCapture(nullptr);
+    EXPECT_EQ(console, "assembler failure\n") << int{type};
+    EXPECT_EQ(state->streamPos, 0) << int{type};
+    EXPECT_EQ(state->passTwo.listByteCount, 0) << int{type};
+  }
+}
+
+}  // namespace
