@@ -1,26 +1,27 @@
 // Writes a large, realistic assembly source for the benchmark: blocks of code with labels,
 // forward and backward references, equates and data, re-origined so that every block stays
-// within 64 KiB. Usage: bench_generate z80|8085 LINES > FILE.ASM
+// within 64 KiB. Label names spread over the symbol buckets the way a real program's do
+// (bucket = first two characters). Usage: bench_generate z80|8085 LINES > FILE.ASM
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// One block of each processor's source; %1$d is this block's number, %2$d the next one's.
+// One block of each processor's source; %1$s is this block's label, %2$s the next one's.
 constexpr const char* kZ80Block =
-    "B%1$07d: LD A,(IX+5)\n"
-    "        LD HL,B%2$07d      ; forward reference\n"
-    "        LD DE,B%1$07d\n"
+    "%1$s: LD A,(IX+5)\n"
+    "        LD HL,%2$s      ; forward reference\n"
+    "        LD DE,%1$s\n"
     "        ADD HL,DE\n"
     "        LD (VAR%3$d),HL\n"
-    "        DJNZ B%1$07d\n"
+    "        DJNZ %1$s\n"
     "        CP 'A'\n"
     "        JR NZ,*+4\n"
     "        BIT 3,(IY-2)\n"
-    "        CALL B%2$07d\n"
+    "        CALL %2$s\n"
     "        .DB 1,2,3,\"text\",COUNT*2\n"
-    "        .DW B%1$07d,B%2$07d\n"
+    "        .DW %1$s,%2$s\n"
     "        LD B,COUNT AND 0FH\n"
     "        OUT (PORT),A\n"
     "        EX AF,AF'\n"
@@ -28,33 +29,38 @@ constexpr const char* kZ80Block =
     "        POP IY\n"
     "        RET Z\n"
     "        SET 7,(HL)\n"
-    "        JP B%2$07d\n";
+    "        JP %2$s\n";
 
 constexpr const char* kI8085Block =
-    "B%1$07d: MVI A,5\n"
-    "        LXI H,B%2$07d      ; forward reference\n"
-    "        LXI D,B%1$07d\n"
+    "%1$s: MVI A,5\n"
+    "        LXI H,%2$s      ; forward reference\n"
+    "        LXI D,%1$s\n"
     "        DAD D\n"
     "        SHLD VAR%3$d\n"
     "        DCR B\n"
-    "        JNZ B%1$07d\n"
+    "        JNZ %1$s\n"
     "        CPI 'A'\n"
     "        JZ *+6\n"
     "        ANI COUNT AND 0FH\n"
-    "        CALL B%2$07d\n"
+    "        CALL %2$s\n"
     "        .DB 1,2,3,\"text\",COUNT*2\n"
-    "        .DW B%1$07d,B%2$07d\n"
+    "        .DW %1$s,%2$s\n"
     "        MOV M,A\n"
     "        OUT PORT\n"
     "        PUSH PSW\n"
     "        POP B\n"
     "        RZ\n"
     "        XCHG\n"
-    "        JMP B%2$07d\n";
+    "        JMP %2$s\n";
 
 constexpr int kBlockLines = 20;
 constexpr int kBlocksPerOrigin = 400;   // about 60 bytes a block: well inside 64 KiB
 constexpr int kVariables = 16;
+
+// Block n's label: two letters that walk through the buckets, then the block number.
+void LabelName(int n, char (&name)[16]) {
+  std::snprintf(name, sizeof name, "%c%c%06d", 'A' + n % 26, 'A' + (n / 26) % 26, n);
+}
 
 }  // namespace
 
@@ -75,10 +81,15 @@ int main(int argc, char** argv) {
       std::printf("        .ORG 100H\n");
       ++written;
     }
-    std::printf(block, n, n + 1, n % kVariables);
+    char label[16], next[16];
+    LabelName(n, label);
+    LabelName(n + 1, next);
+    std::printf(block, label, next, n % kVariables);
     written += kBlockLines;
   }
-  std::printf("B%07d: NOP\n", n);
+  char last[16];
+  LabelName(n, last);
+  std::printf("%s: NOP\n", last);
   ++written;
   while (written + 2 < lines) {
     std::printf("        NOP\n");

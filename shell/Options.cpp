@@ -54,7 +54,9 @@ bool IsBlankOrTab(char ch) { return ch == ' ' || ch == '\t'; }
 bool IsSign(char ch) { return ch == '+' || ch == '-'; }
 bool IsLetter(char ch) { return ch >= 'A' && ch <= 'Z'; }
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool IsWordChar(char ch) { return ch == '.' || ch == '\\' || IsDigit(ch) || IsLetter(ch); }
+// On this host '/' separates path components exactly as '\\' does.
+bool IsPathSeparator(char ch) { return ch == '\\' || ch == '/'; }
+bool IsWordChar(char ch) { return ch == '.' || IsPathSeparator(ch) || IsDigit(ch) || IsLetter(ch); }
 
 void Append(std::string& target, std::string_view text, size_t limit = kMaxNameLength) {
   target.append(text);
@@ -184,7 +186,7 @@ void CollectWord(Scan& scan) {
   size_t backslashEnd = 0;   // length of the word up to and including its last '\'
   while (scan.pos <= scan.n && IsWordChar(scan.Upper(scan.pos))) {
     word.push_back(scan.Upper(scan.pos));
-    if (word.back() == '\\') backslashEnd = word.size();
+    if (IsPathSeparator(word.back())) backslashEnd = word.size();
     ++scan.pos;
     if (IsSign(scan.At(scan.pos))) ParseSwitch(scan);
   }
@@ -279,7 +281,7 @@ void ScanOptionText(Options& options, AssemblyState* state) {
   while (scan.pos < scan.n - 1) {
     while (IsBlankOrTab(scan.At(scan.pos)) && scan.pos < scan.n - 1) ++scan.pos;
     char c = scan.Upper(scan.pos);
-    if (IsLetter(c) || c == '\\' || c == '.') {
+    if (IsLetter(c) || IsPathSeparator(c) || c == '.') {
       CollectWord(scan);
     } else if (IsSign(c)) {
       ParseSwitch(scan);

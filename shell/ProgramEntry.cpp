@@ -5,6 +5,7 @@
 
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
+#include "core/expr/ExpressionList.h"
 #include "core/engine/PassOne.h"
 #include "core/engine/PassTwo.h"
 #include "platform/Console.h"
@@ -17,7 +18,6 @@ namespace {
 // must not spin for ever.
 constexpr int kExitNoInput = 1;
 
-constexpr const char* kExprSpillFileName = "z1z1z1z1.tmp";
 
 // True when one of the files the run will write is the open source itself, as with
 // TEST..ASM, whose derived listing and object names are the source name again. The symbol
@@ -26,7 +26,7 @@ constexpr const char* kExprSpillFileName = "z1z1z1z1.tmp";
 bool WouldOverwriteSource(const Options& options, const HostFile& source) {
   std::string_view listing = options.listingRequested ? options.listingName : std::string_view();
   const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
-                                      kStreamFileName, kExprSpillFileName};
+                                      kStreamFileName, kExprFileName};
   for (std::string_view name : outputs) {
     if (!name.empty() && SameHostFile(source, name)) {
       ConsoleLine(" output file would overwrite source: " + std::string(name));

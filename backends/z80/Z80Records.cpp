@@ -17,20 +17,17 @@ void Emit(AssemblyState& state, int byte) { EmitByte(state, static_cast<uint8_t>
 void EmitStreamByte(AssemblyState& state) { Emit(state, StreamGet(state)); }
 
 void CheckDisplacement(AssemblyState& state, int16_t d) {
-  if (Outside(d, -128, 127)) QueueDiagnostic(state, 50, 0);
+  if (Outside(d, -128, 127)) QueueDiagnostic(state, Z80Diagnostic::DisplacementRange, 0);
 }
 
 void CheckBit(AssemblyState& state, int16_t b) {
-  if (Outside(b, 0, 7)) QueueDiagnostic(state, 51, 0);
+  if (Outside(b, 0, 7)) QueueDiagnostic(state, Z80Diagnostic::OutOfRange, 0);
 }
 
 uint8_t InterruptModeByte(AssemblyState& state, int16_t mode) {
-  switch (mode) {
-    case 0: return 0x46;
-    case 1: return 0x56;
-    case 2: return 0x5E;
-    default: QueueDiagnostic(state, 38, 0); return 0x46;
-  }
+  if (mode >= 0 && mode <= 2) return kInterruptModeBytes[mode];
+  QueueDiagnostic(state, Z80Diagnostic::ModeRange, 0);
+  return kInterruptModeBytes[0];
 }
 
 }  // namespace
@@ -39,14 +36,14 @@ void Z80CompleteCpuRecord(AssemblyState& state) {
   switch (state.passTwo.recordByte) {
     case Z80Record::ImmediateByte: {
       int16_t v = EvaluateNext(state);
-      if (Outside(v, -128, 255)) QueueDiagnostic(state, 36, 0);
+      if (Outside(v, -128, 255)) QueueDiagnostic(state, Z80Diagnostic::ByteRange, 0);
       EmitStreamByte(state);
       Emit(state, v);
       break;
     }
     case Z80Record::PortByte: {
       int16_t v = EvaluateNext(state);
-      if (Outside(v, 0, 255)) QueueDiagnostic(state, 47, 0);
+      if (Outside(v, 0, 255)) QueueDiagnostic(state, Z80Diagnostic::PortRange, 0);
       EmitStreamByte(state);
       Emit(state, v);
       break;
@@ -60,8 +57,8 @@ void Z80CompleteCpuRecord(AssemblyState& state) {
     }
     case Z80Record::Restart: {
       uint16_t v = static_cast<uint16_t>(EvaluateNext(state));
-      if (v > 63 || v % 8 != 0) QueueDiagnostic(state, 51, 0);
-      Emit(state, (v & 0x38) + StreamGet(state));
+      if (v > 63 || v % 8 != 0) QueueDiagnostic(state, Z80Diagnostic::OutOfRange, 0);
+      Emit(state, (v & Z80Op::RestartBits) + StreamGet(state));
       break;
     }
     case Z80Record::Displacement: {
@@ -73,7 +70,7 @@ void Z80CompleteCpuRecord(AssemblyState& state) {
     }
     case Z80Record::InterruptMode: {
       int16_t v = EvaluateNext(state);
-      Emit(state, 0xED);
+      Emit(state, kPrefixEd);
       Emit(state, InterruptModeByte(state, v));
       break;
     }

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr SeedEntry Row(const char (&name)[9], uint8_t kind, uint16_t value, bool redefinable = false) {
+constexpr SeedEntry Row(const char (&name)[9], uint8_t kind, uint16_t value,
+                        bool redefinable = false) {
   SeedEntry row{8, {}, kind, static_cast<uint8_t>(redefinable ? 1 : 0), 2,
                 static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), 1};
   for (int i = 0; i < 8; ++i) row.name[i] = name[i];

@@ -8,15 +8,6 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 
-namespace {
-
-constexpr uint8_t kRangeByte = 36;
-constexpr uint8_t kRangeDisplacement = 50;
-constexpr uint8_t kImproperElement = 17;
-constexpr uint8_t kCommaExpected = 19;
-
-}  // namespace
-
 uint8_t CurrentKind(const AssemblyState& state) { return state.token.kind; }
 
 uint8_t CurrentValue(const AssemblyState& state) {
@@ -71,7 +62,7 @@ IndexedOperand ReadIndexedOperand(AssemblyState& state) {
   Step(state);
   // The sign stays with the displacement expression, so -1 is read as minus one.
   if (CurrentKind(state) != TokenKind::Plus && CurrentKind(state) != TokenKind::Minus) {
-    Report(state, kImproperElement);
+    Report(state, Z80Diagnostic::Improper);
   }
   operand.displacement = ParseOperand(state);
   return operand;
@@ -82,8 +73,17 @@ void ExpectComma(AssemblyState& state) {
   if (CurrentKind(state) == TokenKind::Comma) {
     Step(state);
   } else {
-    Report(state, kCommaExpected);
+    Report(state, Z80Diagnostic::Comma);
   }
+}
+
+void ExpectCloseParen(AssemblyState& state) {
+  ExpectToken(state, TokenKind::RParen, Z80Diagnostic::UnmatchedParen);
+}
+
+void BeginFamily(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  Step(state);
 }
 
 void ExpectToken(AssemblyState& state, uint8_t kind, uint8_t code) {
@@ -96,7 +96,8 @@ void ExpectToken(AssemblyState& state, uint8_t kind, uint8_t code) {
 
 bool InRange(int16_t value, int low, int high) { return value >= low && value <= high; }
 
-void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code, uint8_t column) {
+void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code,
+                uint8_t column) {
   if (!InRange(value, low, high)) QueueDiagnostic(state, code, column);
 }
 
@@ -130,7 +131,7 @@ void EmitByteOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const Par
   }
   Advance(state, 2);
   if (n.expression.evaluated) {
-    CheckRange(state, n.expression.value, -128, 255, kRangeByte, n.column);
+    CheckRange(state, n.expression.value, -128, 255, Z80Diagnostic::ByteRange, n.column);
     WriteLiteral(state, {op, static_cast<uint8_t>(n.expression.value & 0xFF)});
   } else {
     WriteCpuRecord(state, Z80Record::ImmediateByte, {op});
@@ -142,7 +143,7 @@ void EmitDisplacement(AssemblyState& state, uint8_t op, uint8_t prefix, const Pa
   WriteLiteral(state, {prefix});
   Advance(state, 2);
   if (d.expression.evaluated) {
-    CheckRange(state, d.expression.value, -128, 127, kRangeDisplacement, d.column);
+    CheckRange(state, d.expression.value, -128, 127, Z80Diagnostic::DisplacementRange, d.column);
     WriteLiteral(state, {op, static_cast<uint8_t>(d.expression.value & 0xFF)});
   } else {
     WriteCpuRecord(state, Z80Record::Displacement, {op});

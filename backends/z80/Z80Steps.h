@@ -1,12 +1,16 @@
-// The operand-scanning and emission steps from which every Z80 family is built: token
-// tests, ExpectComma and ExpectToken, the indexed-operand steps and the Emit steps that
-// write literal bytes or a deferred CPU record. Used by the families in Z80Families.cpp.
+// The steps every Z80 family is built from: operand tests, ExpectComma, ExpectToken, the
+// indexed-operand steps, and the Emit steps that write literal bytes or a deferred CPU
+// record. Used by the families in Z80Families.cpp and Z80Loads.cpp.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+
+#include "backends/z80/Z80Tables.h"
 #include "core/expr/ExpressionParser.h"
 
 struct AssemblyState;
+
+inline uint8_t Low(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
 uint8_t CurrentKind(const AssemblyState& state);
 uint8_t CurrentValue(const AssemblyState& state);   // the register number, pair, cc or prefix
@@ -18,14 +22,14 @@ uint8_t ConditionCode(const AssemblyState& state);  // C as a condition is 3
 
 void Step(AssemblyState& state);
 void Advance(AssemblyState& state, int count);
-void Report(AssemblyState& state, uint8_t code);    // at the reader's current column
+void Report(AssemblyState& state, uint8_t code);  // at the reader's current column
 void WriteLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes);
 void WriteCpuRecord(AssemblyState& state, uint8_t type, std::initializer_list<uint8_t> payload);
 void DropIfDeferred(AssemblyState& state, const ParsedExpression& expression);
 
 struct ParsedOperand {
   ParsedExpression expression;
-  uint8_t column;                                   // the reader's column right after it
+  uint8_t column;  // the reader's column right after it
 };
 ParsedOperand ParseOperand(AssemblyState& state);
 
@@ -36,11 +40,15 @@ struct IndexedOperand {
 };
 IndexedOperand ReadIndexedOperand(AssemblyState& state);
 
+// Every family first defines the line's labels, then steps to its first operand.
+void BeginFamily(AssemblyState& state);
 void ExpectComma(AssemblyState& state);
 void ExpectToken(AssemblyState& state, uint8_t kind, uint8_t code);
+void ExpectCloseParen(AssemblyState& state);  // code 11
 
 bool InRange(int16_t value, int low, int high);
-void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code, uint8_t column);
+void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code,
+                uint8_t column);
 
 void EmitImplied(AssemblyState& state, uint8_t op);
 void EmitEdImplied(AssemblyState& state, uint8_t op);

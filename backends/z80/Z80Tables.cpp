@@ -83,6 +83,16 @@ constexpr Z80FamilyRow kNoFamily = {};
 
 }  // namespace
 
+uint8_t RelativeJumpOpcode(uint8_t kind) {
+  switch (kind) {
+    case Z80Kind::C: return 0x38;
+    case Z80Kind::NC: return 0x30;
+    case Z80Kind::NZ: return 0x20;
+    case Z80Kind::Z: return 0x28;
+    default: return 0;
+  }
+}
+
 const Z80FamilyRow& FamilyOfKind(uint8_t kind) {
   if (kind < Z80Kind::FirstMnemonic || kind > Z80Kind::LastMnemonic) return kNoFamily;
   return kFamilyRows[kind - Z80Kind::FirstMnemonic];

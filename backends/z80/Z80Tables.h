@@ -18,6 +18,52 @@ enum : uint8_t {
 };
 }
 
+// The diagnostics the families and the pass-two completion report.
+namespace Z80Diagnostic {
+enum : uint8_t {
+  UnmatchedParen = 11, Improper = 17, Comma = 19, BitRangeShort = 35, ByteRange = 36,
+  ModeRange = 38, PortRange = 47, DisplacementRange = 50, OutOfRange = 51,
+};
+}
+
+constexpr uint8_t kPrefixCb = 0xCB;
+constexpr uint8_t kPrefixEd = 0xED;
+
+// Fixed opcodes of the forms that are not family rows; r, p and cc are added as noted.
+namespace Z80Op {
+enum : uint8_t {
+  LoadRegister = 0x40,          // 40+8r+r'
+  LoadAFromRegister = 0x78,     // 78+r
+  LoadImmediate = 0x06,         // 06+8r n
+  LoadAImmediate = 0x3E,
+  LoadFromHl = 0x46,            // 46+8r, also with an index prefix and d
+  LoadAFromHl = 0x7E,
+  LoadToHl = 0x70,              // 70+r, also with an index prefix and d
+  LoadHlImmediate = 0x36,       // also DD/FD 36 d n
+  LoadAFromBc = 0x0A, LoadAFromDe = 0x1A, LoadBcFromA = 0x02, LoadDeFromA = 0x12,
+  LoadAFromAddress = 0x3A, LoadAddressFromA = 0x32,
+  LoadAFromI = 0x57, LoadAFromR = 0x5F, LoadIFromA = 0x47, LoadRFromA = 0x4F,   // after ED
+  LoadPairImmediate = 0x01,     // 01+16p
+  LoadPairFromAddress = 0x4B,   // ED 4B+16p
+  LoadAddressFromPair = 0x43,   // ED 43+16p
+  LoadHlWord = 0x21, LoadHlFromAddress = 0x2A, LoadAddressFromHl = 0x22,   // also DD/FD
+  LoadSpWord = 0x31, LoadSpFromAddress = 0x7B, LoadSpFromHl = 0xF9,
+  ExchangeAf = 0x08, ExchangeDeHl = 0xEB, ExchangeSpHl = 0xE3,
+  MemorySlot = 6,               // (HL) or (IX+d) in a register field
+  IndexPair = 0x20,             // added to a pair base for IX or IY itself
+  Return = 0xC9, ReturnConditional = 0xC0,   // C0+8cc
+  Restart = 0xC7, RestartBits = 0x38,
+  InputPort = 0xDB, OutputPort = 0xD3, InputAFromC = 0x78,
+  InputRegister = 0x40, OutputRegister = 0x41,   // after ED, +8r
+};
+}
+
+// ED 46, 56 and 5E select interrupt modes 0, 1 and 2.
+inline constexpr uint8_t kInterruptModeBytes[3] = {0x46, 0x56, 0x5E};
+
+// The conditional JR opcodes by condition token; 0 for a token that is no JR condition.
+uint8_t RelativeJumpOpcode(uint8_t kind);
+
 enum class Z80Family : uint8_t {
   None, Implied, EdImplied, Load, Exchange, Stack, TwoOperand, OneOperand, Rotate, Bit,
   Jump, Relative, Return, Restart, Input, Output, InterruptMode,

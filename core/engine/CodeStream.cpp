@@ -20,11 +20,11 @@ void SpillStreamBlock(AssemblyState& state) {
 }
 
 void LoadStreamBlock(AssemblyState& state) {
-  // A correct stream ends with its 27 before the file does, so the count is not checked;
-  // a short block keeps what the buffer held.
-  if (ReadBlock(state.streamFile, state.streamBuffer, kBlockSize) < 0) {
-    FailIo("read", kStreamFileName);
-  }
+  // A correct stream ends with its 27 before the file does. A spill file cut short by a
+  // full disk ends the stream where the file ends, so pass two cannot replay a stale block.
+  long count = ReadBlock(state.streamFile, state.streamBuffer, kBlockSize);
+  if (count < 0) FailIo("read", kStreamFileName);
+  for (long i = count; i < kBlockSize; ++i) state.streamBuffer[i] = RecordType::EndOfStream;
   state.streamPos = 0;
 }
 

@@ -4,6 +4,8 @@
 #include "core/engine/CodeStream.h"
 #include "core/engine/Diagnostics.h"
 #include "core/engine/SourceReader.h"
+#include "core/directives/DataDirectives.h"
+#include "core/directives/SegmentDirectives.h"
 #include "core/expr/ExpressionList.h"
 #include "core/lex/SymbolListing.h"
 #include "core/output/ListingFile.h"
@@ -27,33 +29,6 @@ void EmitHigh(AssemblyState& state, int16_t value) {
 }
 
 void ReportLossOfSync() { ConsoleLine("loss of sync between first and second passes"); }
-
-void MoveLocation(AssemblyState& state, bool moveListAddress) {
-  PassTwoState& two = state.passTwo;
-  two.location = ReadWordPayload(state);
-  if (moveListAddress) two.listAddress = two.location;
-  NewObjectOrigin(state);
-}
-
-void SwitchSegment(AssemblyState& state) {
-  PassTwoState& two = state.passTwo;
-  uint8_t next = StreamGet(state);
-  SymbolRecord* target = state.segmentTable[next];
-  // Pass one only ever writes the numbers of declared segments.
-  if (target == nullptr) {
-    ReportLossOfSync();
-    return;
-  }
-  if (SymbolRecord* current = state.segmentTable[state.currentSegment]) {
-    current->value = two.location;
-  }
-  state.currentSegment = next;
-  two.location = target->value;
-  two.segmentBase = target->segmentOffset;
-  two.listAddress = two.location;
-  NewObjectOrigin(state);
-  SwitchSegmentFile(state, state.currentSegment);
-}
 
 // The records whose numbers differ between the two programs. Returns false for a type that
 // is not one of them.
@@ -134,13 +109,13 @@ void ExecuteRecord(AssemblyState& state) {
     for (int i = 0; i < type; ++i) EmitByte(state, StreamGet(state));
     return;
   }
-  if (type != Records(state).unusedType && ExecuteNumberedRecord(state, type)) return;
+  if (ExecuteNumberedRecord(state, type)) return;
   switch (type) {
     case RecordType::Nothing: break;
-    case RecordType::Origin: MoveLocation(state, true); break;
+    case RecordType::Origin: ExecuteOriginRecord(state); break;
     case RecordType::Storage:
-    case RecordType::Reserve: MoveLocation(state, false); break;
-    case RecordType::SegmentSwitch: SwitchSegment(state); break;
+    case RecordType::Reserve: ExecuteStorageRecord(state); break;
+    case RecordType::SegmentSwitch: ExecuteSegmentSwitchRecord(state); break;
     case RecordType::Continuation: ListContinuationLine(state); break;
     case RecordType::ListedLine: ListFullLine(state); break;
     case RecordType::CompactLine: ListCompactLine(state); break;

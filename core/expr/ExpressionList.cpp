@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kExprFileName = "z1z1z1z1.tmp";
 constexpr uint32_t kNoSymbol = 0xFFFFFFFF;
 // A block keeps its last slot for the BlockEnd that closes it.
 constexpr int kBlockDataEntries = kExprBlockEntries - 1;

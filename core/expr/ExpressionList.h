@@ -15,6 +15,7 @@ struct ExprEntry {
 };
 static_assert(sizeof(ExprEntry) == 8, "an expression entry is 8 bytes");
 
+inline constexpr const char* kExprFileName = "z1z1z1z1.tmp";
 constexpr int kExprBlockEntries = 1024;
 constexpr int kExprStackSlots = 63;
 

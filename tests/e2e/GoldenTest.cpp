@@ -110,7 +110,7 @@ GoldenSource ReadGolden(const fs::path& path) {
     g.text = line;
     std::string error = ParseMarkers(line, g);
     if (!error.empty() && source.error.empty())
-      source.error = "line " + std::to_string(number) + ": " + error;
+      source.error = std::string("line ") + std::to_string(number) + ": " + error;
     if (line.find(";@twin") != std::string::npos) source.twin = true;
     source.lines.push_back(std::move(g));
   }
@@ -235,7 +235,7 @@ std::string Hex(const std::vector<int>& bytes) {
 
 std::string Codes(const std::vector<ExpectedDiagnostic>& list) {
   std::string text;
-  for (const ExpectedDiagnostic& d : list) text += "!" + std::to_string(d.code) + "@" + std::to_string(d.column) + " ";
+  for (const ExpectedDiagnostic& d : list) text += std::string("!") + std::to_string(d.code) + std::string("@") + std::to_string(d.column) + " ";
   return text.empty() ? "(none)" : text;
 }
 
@@ -255,7 +255,7 @@ void CheckAssembly(const std::string& program, const GoldenSource& source, const
   for (size_t i = 0; i < source.lines.size(); ++i) {
     const GoldenLine& want = source.lines[i];
     const ListedLine& got = listed[static_cast<int>(i + 1)];
-    std::string where = label + " line " + std::to_string(i + 1) + ": " + want.text;
+    std::string where = label + std::string(" line ") + std::to_string(i + 1) + ": " + want.text;
     EXPECT_TRUE(got.seen) << where << " (not in the listing)";
     EXPECT_EQ(Hex(got.bytes), Hex(want.bytes)) << where;
     bool same = got.diagnostics.size() == want.diagnostics.size();

@@ -181,7 +181,7 @@ TEST_P(PassDiagnosticTest, ConsoleShowsTheDiagnostic) {
 
 std::string ManyLabels(int count) {
   std::string line;
-  for (int i = 1; i <= count; ++i) line += "L" + std::to_string(i) + ": ";
+  for (int i = 1; i <= count; ++i) line += std::string("L") + std::to_string(i) + ": ";
   return line + "NOP\r\n";
 }
 
@@ -291,8 +291,8 @@ TEST(PassTest, LinesAfterEndAreNotListed) {
 
 TEST(PassTest, SpilledStreamAssemblesAndLeavesNoTemporaryFile) {
   std::string source;
-  for (int i = 0; i < 3000; ++i) source += " LD A,L" + std::to_string(i % 7) + "\r\n";
-  for (int i = 0; i < 7; ++i) source += " .EQU L" + std::to_string(i) + ", 70H+" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 3000; ++i) source += std::string(" LD A,L") + std::to_string(i % 7) + "\r\n";
+  for (int i = 0; i < 7; ++i) source += std::string(" .EQU L") + std::to_string(i) + std::string(", 70H+") + std::to_string(i) + "\r\n";
   fs::path dir = MakeScratchDir();
   WriteFileText(dir / "TEST.ASM", source);
   RunResult run = RunProgram(kCrossZ80, {"TEST", "-L"}, dir);

@@ -146,7 +146,7 @@ TEST_P(Segments, MotorolaRecordsWithAStartAddress) {
 
 TEST_P(Segments, TheTwoHundredFiftySixthSegmentIsRefused) {
   std::string source;
-  for (int i = 1; i <= 256; ++i) source += ".SEGMENT S" + std::to_string(i) + ", 0\r\n";
+  for (int i = 1; i <= 256; ++i) source += std::string(".SEGMENT S") + std::to_string(i) + ", 0\r\n";
   source += "S255\r\n.DB 1\r\n";
   Assembly result = Assemble(GetParam(), source);
   EXPECT_EQ(result.object, std::string(":0100000001FE\r\n") + kEnd);

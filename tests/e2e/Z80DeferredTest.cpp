@@ -73,7 +73,8 @@ TEST(Z80Deferred, ManyBlocksOfDeferredOperandsGiveTheKnownBytes) {
     }
   }
   ASSERT_LT(address, 0x10000);
-  EXPECT_EQ(Assemble(std::string(kDefinitions) + body + " .END\r\n"), expected) << "known in pass one";
+  EXPECT_EQ(Assemble(std::string(kDefinitions) + body + " .END\r\n"), expected)
+      << "known in pass one";
   EXPECT_EQ(Assemble(body + kDefinitions + " .END\r\n"), expected) << "deferred to pass two";
 }
 

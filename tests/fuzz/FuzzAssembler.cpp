@@ -45,7 +45,7 @@ void Fail(const char* what, const fs::path& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fs::path scratch = [] {
-    fs::path dir = fs::temp_directory_path() / ("cross-fuzz-" + std::to_string(getpid()));
+    fs::path dir = fs::temp_directory_path() / (std::string("cross-fuzz-") + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::current_path(dir);
     return dir;

@@ -40,7 +40,7 @@ struct ExprFixture : ::testing::Test {
     previousDir = fs::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     scratch = fs::temp_directory_path() /
-              ("cross8-expr-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+              ("cross8-expr-" + std::string(info->name()) + std::string("-") + std::to_string(::getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch);
     fs::current_path(scratch);

@@ -94,7 +94,7 @@ struct PassOneLine {
 
   explicit PassOneLine(const std::string& text) {
     path = std::filesystem::temp_directory_path() /
-           ("i8085-line-" + std::to_string(::getpid()) + "-" +
+           (std::string("i8085-line-") + std::to_string(::getpid()) + "-" +
             std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
     std::ofstream(path, std::ios::binary) << text << "\r\n";
     state = CreateAssemblyState(options, kI8085Backend);

@@ -88,7 +88,7 @@ const char* KindName(uint8_t kind) {
 // identifiers as NAME/kind, everything else by kind name.
 std::string Describe(const Token& token) {
   if (token.symbol != nullptr) {
-    return Trimmed(token.name) + "/" + std::to_string(token.kind);
+    return Trimmed(token.name) + std::string("/") + std::to_string(token.kind);
   }
   switch (token.kind) {
     case TokenKind::Number: return std::string("#").append(std::to_string(token.value));
@@ -105,7 +105,7 @@ std::string Describe(const Token& token) {
           text += ch;
         }
       }
-      if (token.value != token.textLength) text += "(length " + std::to_string(token.value) + ")";
+      if (token.value != token.textLength) text += std::string("(length ") + std::to_string(token.value) + ")";
       return text + "\"";
     }
     default: return KindName(token.kind);
@@ -125,7 +125,7 @@ std::string ScanAll(const std::string& source) {
     if (state.token.kind == TokenKind::EndOfFile) break;
   }
   for (int i = 1; i <= state.errorCount; ++i) {
-    seen += " !" + std::to_string(state.errorQueue[i].code) + "@" +
+    seen += std::string(" !") + std::to_string(state.errorQueue[i].code) + "@" +
             std::to_string(state.errorQueue[i].column);
   }
   return seen;

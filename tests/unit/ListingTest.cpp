@@ -175,7 +175,7 @@ TEST(ListingPrimitives, ShortPagesWithATitleStillEnd) {
   for (int length : {2, 1, 0, -5}) {
     ListingFixture f;
     f.options.pageLength = static_cast<int16_t>(length);
-    f.state->title = "T";
+    f.state->title.assign(1, 'T');
     OpenListing(*f.state);
     ListChar(*f.state, 'x');
     ListLineEnd(*f.state);
@@ -438,7 +438,7 @@ TEST(SymbolTableListing, PagesOfTheDefaultGeometry) {
   } cases[] = {{0, 1, 0}, {520, 3, 65}, {521, 3, 66}, {1040, 5, 130}};
   for (const Case& c : cases) {
     SymbolFixture f;
-    for (int i = 0; i < c.symbols; ++i) f.Add(("S" + std::to_string(i)).c_str(), 0);
+    for (int i = 0; i < c.symbols; ++i) f.Add(std::string("S").append(std::to_string(i)).c_str(), 0);
     std::string text = f.Table();
     // Every full page ends with the page break of its last line end, and the next page of
     // the table starts with a form feed of its own.
@@ -458,7 +458,7 @@ TEST(SymbolTableListing, OutsizedGeometriesAreClampedAndEveryoneIsListed) {
     SymbolFixture f;
     f.options.pageWidth = static_cast<int16_t>(c.width);
     f.options.pageLength = static_cast<int16_t>(c.length);
-    for (int i = 0; i < 1500; ++i) f.Add(("S" + std::to_string(i)).c_str(), 0);
+    for (int i = 0; i < 1500; ++i) f.Add(std::string("S").append(std::to_string(i)).c_str(), 0);
     std::string text = f.Table();
     EXPECT_EQ(CountOf(text, "="), 1500u) << c.width << "x" << c.length;
     size_t longest = 0, start = 0;

@@ -32,7 +32,7 @@ class ObjectFileTest : public ::testing::Test {
   void SetUp() override {
     previous = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
-          ("cross8-object-" + std::to_string(getpid()) + "-" +
+          (std::string("cross8-object-") + std::to_string(getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "TEST.OBJ", {}},
         // The path split is by position within the word, wherever the word starts.
         NameCase{"+L\\SRC\\TEST", "\\SRC\\TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {}},
+        // The host's '/' splits the path as '\\' does, and also makes a device an error.
+        NameCase{"examples/blink", "EXAMPLES/BLINK.ASM", "BLINK", "BLINK.LST", "BLINK.sym",
+                 "BLINK.OBJ", {}},
+        NameCase{"/SRC:TEST", "/SRC:TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {1}},
         NameCase{"\\SRC:TEST", "\\SRC:TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {1}},
         NameCase{"AB", "AB.ASM", "AB", "AB.LST", "AB.sym", "AB.OBJ", {}},
         // A single character before the appended blank is never scanned.

@@ -51,7 +51,7 @@ TEST_P(LossOfSyncTest, UnhandledTypeIsReportedAndOnlyItsByteDropped) {
   EXPECT_EQ(StreamGet(*fixture.state), 0x01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LossOfSyncTest,
+INSTANTIATE_TEST_SUITE_P(UnhandledTypes, LossOfSyncTest,
                          ::testing::Values(SyncCase{&kZ80Backend, 11}, SyncCase{&kZ80Backend, 128},
                                            SyncCase{&kZ80Backend, 255},
                                            SyncCase{&kI8085Backend, 14},
@@ -85,7 +85,7 @@ TEST_P(LocationRecordTest, SetsTheLocationFromItsPayload) {
   EXPECT_EQ(fixture.state->passTwo.listAddress, GetParam().movesListAddress ? 0xABCD : 0x0042);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LocationRecordTest,
+INSTANTIATE_TEST_SUITE_P(LocationTypes, LocationRecordTest,
                          ::testing::Values(LocationCase{RecordType::Origin, true},
                                            LocationCase{RecordType::Storage, false},
                                            LocationCase{RecordType::Reserve, false}));

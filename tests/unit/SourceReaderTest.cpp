@@ -18,8 +18,8 @@ struct ReaderFixture {
 
   explicit ReaderFixture(const std::string& text) {
     path = std::filesystem::temp_directory_path() /
-           ("cross8-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
+           (std::string("cross8-reader-") + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            std::string("-") + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
     std::ofstream(path, std::ios::binary) << text;
     state = CreateAssemblyState(options, kZ80Backend);
     EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildStampLine, NamesTheSourceItsFileTimeAndTheTimeOfAssembly) {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("stampline-" + std::to_string(getpid()) + ".asm");
+                               (std::string("stampline-") + std::to_string(getpid()) + ".asm");
   std::ofstream(path) << " .END\n";
   std::tm written{};
   written.tm_year = 87;

@@ -2,6 +2,8 @@
 // definition of labels with its redefinition rule, and records that never move.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -243,17 +245,23 @@ TEST(SymbolTable, DefineLabelsDefinesEveryLabelOfTheLine) {
   EXPECT_EQ(table.Lookup("FWD"), forward);
 }
 
+std::string NumberedName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "S%d", i * 7919 % 100000);
+  return name;
+}
+
 TEST(SymbolTable, ThousandsOfRecordsKeepTheirAddresses) {
   Table table;
   constexpr int kCount = 5000;
   std::vector<SymbolRecord*> records;
   for (int i = 0; i < kCount; ++i) {
-    SymbolRecord* record = table.Lookup("S" + std::to_string(i * 7919 % 100000));
+    SymbolRecord* record = table.Lookup(NumberedName(i));
     record->value = static_cast<uint16_t>(i);
     records.push_back(record);
   }
   for (int i = 0; i < kCount; ++i) {
-    std::string name = "S" + std::to_string(i * 7919 % 100000);
+    std::string name = NumberedName(i);
     ASSERT_EQ(table.Lookup(name), records[i]) << name;
     EXPECT_EQ(NameOf(*records[i]), std::string(Name(name).text, 8));
     EXPECT_EQ(records[i]->value, i);

@@ -78,11 +78,11 @@ TEST(Z80Seeds, RegistersPairsAndConditions) {
     uint16_t value;
   };
   const Case cases[] = {
-      {"M", 88, 7},  {"NC", 84, 2},  {"NZ", 82, 0},   {"P", 87, 6},    {"PE", 86, 5},
-      {"PO", 85, 4}, {"Z", 83, 1},   {"A", 67, 7},    {"B", 69, 0},    {"C", 70, 1},
-      {"D", 71, 2},  {"E", 72, 3},   {"H", 73, 4},    {"L", 74, 5},    {"BC", 76, 0},
-      {"DE", 77, 1}, {"HL", 75, 2},  {"SP", 80, 3},   {"IX", 78, 0xDD}, {"IY", 79, 0xFD},
-      {"AF", 68, 3}, {"R", 89, 0},   {"I", 90, 0},
+      {"M", 88, 7},  {"NC", 84, 2}, {"NZ", 82, 0}, {"P", 87, 6},     {"PE", 86, 5},
+      {"PO", 85, 4}, {"Z", 83, 1},  {"A", 67, 7},  {"B", 69, 0},     {"C", 70, 1},
+      {"D", 71, 2},  {"E", 72, 3},  {"H", 73, 4},  {"L", 74, 5},     {"BC", 76, 0},
+      {"DE", 77, 1}, {"HL", 75, 2}, {"SP", 80, 3}, {"IX", 78, 0xDD}, {"IY", 79, 0xFD},
+      {"AF", 68, 3}, {"R", 89, 0},  {"I", 90, 0},
   };
   for (const Case& c : cases) {
     const SeedEntry* row = FindRow(c.name);
@@ -95,8 +95,8 @@ TEST(Z80Seeds, RegistersPairsAndConditions) {
 
 TEST(Z80Seeds, DirectiveKindsAgreeWithTheirRows) {
   const char* names[kDirectiveCount] = {
-      ".NULL", ".OPDEF", ".ORG", ".EJECT", ".PAGE", ".SET", ".DB", ".DW", ".DRW", ".DS",
-      ".CSET", ".CEQU", ".RS", ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".END", ".TITLE"};
+      ".NULL", ".OPDEF", ".ORG", ".EJECT",   ".PAGE", ".SET",     ".DB",  ".DW",  ".DRW",  ".DS",
+      ".CSET", ".CEQU",  ".RS",  ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".END", ".TITLE"};
   for (int d = 0; d < kDirectiveCount; ++d) {
     const SeedEntry* row = FindRow(names[d]);
     ASSERT_NE(row, nullptr) << names[d];
@@ -114,7 +114,7 @@ struct PassOneLine {
 
   explicit PassOneLine(const std::string& text) {
     path = std::filesystem::temp_directory_path() /
-           ("z80-line-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
+           (std::string("z80-line-") + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
     std::ofstream(path, std::ios::binary) << text << "\r\n";
     state = CreateAssemblyState(options, kZ80Backend);
     EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
@@ -128,7 +128,9 @@ struct PassOneLine {
     CloseFile(state->sourceFile);
     std::filesystem::remove(path);
   }
-  Bytes Stream() const { return Bytes(state->streamBuffer, state->streamBuffer + state->streamPos); }
+  Bytes Stream() const {
+    return Bytes(state->streamBuffer, state->streamBuffer + state->streamPos);
+  }
 };
 
 struct DeferredCase {

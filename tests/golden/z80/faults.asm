@@ -9,9 +9,9 @@
  ADD A,-129              ; = C6 7F !36
 ; -- displacements
  LD (IY-128),A           ; = FD 77 80
- LD (IX+128),A           ; = DD 77 80 !50
+ LD (IX+128),A           ; = DD 77 80 !50@12 -- checked right after d
  LD (IX 5),A             ; = DD 77 05 !17@9 -- the sign must follow the index register
- ADD A,(IX+128)          ; = DD 86 80 !50
+ ADD A,(IX+128)          ; = DD 86 80 !50@15
  RLC (IY-129)            ; = FD CB 7F 06 !50
 ; -- missing commas, parentheses and registers
  LD (HL) B               ; = 70 !19
