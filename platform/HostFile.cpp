@@ -167,11 +167,14 @@ bool SameHostFile(const HostFile& file, std::string_view dosName) {
 }
 
 DateTime ModificationTime(const HostFile& file) {
-  DateTime stamp;
   struct stat info;
-  if (fstat(file.fd, &info) != 0) return stamp;
+  if (fstat(file.fd, &info) != 0) return DateTime{};
+  return LocalDateTime(info.st_mtime);
+}
+
+DateTime LocalDateTime(time_t seconds) {
+  DateTime stamp;
   std::tm local{};
-  time_t seconds = info.st_mtime;
   localtime_r(&seconds, &local);
   stamp.year = static_cast<uint16_t>(local.tm_year + 1900);
   stamp.month = static_cast<uint16_t>(local.tm_mon + 1);

@@ -37,6 +37,8 @@ bool DeleteHostFile(std::string_view dosName);
 bool IsDirectory(const HostFile& file);
 bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file
 DateTime ModificationTime(const HostFile& file);
+// A host time split into local date and time fields.
+DateTime LocalDateTime(time_t seconds);
 
 // Text files (object and symbol files): buffered, every failure is fatal.
 void WriteText(HostFile& file, std::string_view text);

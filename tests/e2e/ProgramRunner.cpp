@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,7 +77,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     }
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peakRssKiB = usage.ru_maxrss;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -91,4 +94,69 @@ std::string ReadFileText(const fs::path& path) {
 void WriteFileText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+namespace {
+
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+ObjectBytes ParseIntelHex(const std::string& text) {
+  ObjectBytes result;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      result.ok = false;
+      break;
+    }
+    std::string_view line(text.data() + start, end - start);
+    start = end + 2;
+    if (line.empty()) continue;  // segment files begin with an empty line
+    if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0) {
+      result.ok = false;
+      continue;
+    }
+    std::vector<int> fields;
+    for (size_t i = 1; i + 1 < line.size(); i += 2) {
+      int high = HexDigit(line[i]), low = HexDigit(line[i + 1]);
+      if (high < 0 || low < 0) result.ok = false;
+      fields.push_back(high * 16 + low);
+    }
+    int sum = 0;
+    for (int field : fields) sum += field;
+    size_t count = static_cast<size_t>(fields[0]);
+    if ((sum & 0xFF) != 0 || fields.size() != count + 5) {
+      result.ok = false;
+      continue;
+    }
+    uint32_t address = static_cast<uint32_t>(fields[1] << 8 | fields[2]);
+    if (fields[3] == 1) {
+      result.endRecord = std::string(line);
+      if (start < text.size()) result.ok = false;  // the end record must be last
+    } else if (fields[3] == 0) {
+      for (size_t i = 0; i < count; ++i) {
+        result.bytes.push_back(((address + i) & 0xFFFF) << 8 | static_cast<uint32_t>(fields[4 + i]));
+      }
+    } else {
+      result.ok = false;
+    }
+  }
+  return result;
+}
+
+bool EndsWithEndRecord(const std::string& text) {
+  size_t end = text.size();
+  if (end < 2 || text.compare(end - 2, 2, "\r\n") != 0) return false;
+  end -= 2;
+  size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string_view last(text.data() + start, end - start);
+  if (last.size() == 11 && last.substr(0, 3) == ":00" && last.substr(7, 2) == "01") return true;
+  return last.size() == 10 && last.substr(0, 4) == "S903";
 }
