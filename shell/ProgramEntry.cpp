@@ -24,7 +24,8 @@ constexpr int kExitNoInput = 1;
 // file is checked even without D, since a .COMMAND line may ask for it; the spill files
 // because a large source would be overwritten in pass one and deleted after pass two.
 bool WouldOverwriteSource(const Options& options, const HostFile& source) {
-  std::string_view listing = options.listingRequested ? options.listingName : std::string_view();
+  std::string_view listing;
+  if (options.listingRequested) listing = options.listingName;
   const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
                                       kStreamFileName, kExprFileName};
   for (std::string_view name : outputs) {
