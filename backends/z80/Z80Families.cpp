@@ -12,18 +12,31 @@ namespace {
 namespace K = Z80Kind;
 namespace Dg = Z80Diagnostic;
 
-// (IX+d) with d checked now or deferred to a PairDisplacement record; the arithmetic
-// families' memory operand.
+constexpr int kNoLastByte = -1;
+
+// The prefix, a second byte and d, then for the four-byte CB forms a last opcode byte: final
+// now after the displacement check, or d deferred to a PairDisplacement record that the last
+// byte follows as a literal.
+void EmitIndexedBytes(AssemblyState& state, uint8_t prefix, uint8_t second,
+                      const ParsedExpression& d, int last = kNoLastByte) {
+  Advance(state, last == kNoLastByte ? 3 : 4);
+  if (d.evaluated) {
+    CheckDisplacement(state, d.value);
+    if (last == kNoLastByte) {
+      WriteLiteral(state, {prefix, second, Low(d.value)});
+    } else {
+      WriteLiteral(state, {prefix, second, Low(d.value), Low(last)});
+    }
+  } else {
+    WriteCpuRecord(state, Z80Record::PairDisplacement, {prefix, second});
+    if (last != kNoLastByte) WriteLiteral(state, {Low(last)});
+  }
+}
+
+// (IX+d) as the arithmetic families' memory operand.
 void EmitIndexedMemory(AssemblyState& state, uint8_t op) {
   IndexedOperand index = ReadIndexedOperand(state);
-  Advance(state, 3);
-  const ParsedExpression& d = index.displacement.expression;
-  if (d.evaluated) {
-    CheckRange(state, d.value, -128, 127, Dg::DisplacementRange, state.column);
-    WriteLiteral(state, {index.prefix, op, Low(d.value)});
-  } else {
-    WriteCpuRecord(state, Z80Record::PairDisplacement, {index.prefix, op});
-  }
+  EmitIndexedBytes(state, index.prefix, op, index.displacement.expression);
 }
 
 // The operand after "(" of the arithmetic families: (HL) or (IX+d), then ")".
@@ -142,15 +155,8 @@ void Rotate(AssemblyState& state, const Z80FamilyRow& row) {
       WriteLiteral(state, {kPrefixCb, Low(base + Z80Op::MemorySlot)});
     } else if (IsIndex(CurrentKind(state))) {
       IndexedOperand index = ReadIndexedOperand(state);
-      Advance(state, 4);
-      const ParsedExpression& d = index.displacement.expression;
-      if (d.evaluated) {
-        CheckRange(state, d.value, -128, 127, Dg::DisplacementRange, state.column);
-        WriteLiteral(state, {index.prefix, kPrefixCb, Low(d.value), Low(base + Z80Op::MemorySlot)});
-      } else {
-        WriteCpuRecord(state, Z80Record::PairDisplacement, {index.prefix, kPrefixCb});
-        WriteLiteral(state, {Low(base + Z80Op::MemorySlot)});
-      }
+      EmitIndexedBytes(state, index.prefix, kPrefixCb, index.displacement.expression,
+                       base + Z80Op::MemorySlot);
     } else {
       Report(state, Dg::Improper);
     }
@@ -181,18 +187,16 @@ void CheckBit(AssemblyState& state, const BitNumber& bit, uint8_t code) {
 void BitIndexed(AssemblyState& state, const BitNumber& bit, uint8_t op) {
   IndexedOperand index = ReadIndexedOperand(state);
   ExpectCloseParen(state);
-  Advance(state, 4);
   const ParsedExpression& d = index.displacement.expression;
-  if (bit.b.evaluated && d.evaluated) {
+  if (bit.b.evaluated) {
+    // The bit check comes before the displacement check.
     CheckBit(state, bit, Dg::OutOfRange);
-    CheckRange(state, d.value, -128, 127, Dg::DisplacementRange, state.column);
-    WriteLiteral(state, {index.prefix, kPrefixCb, Low(d.value), Low(op + BitField(bit))});
-  } else if (bit.b.evaluated) {
-    CheckBit(state, bit, Dg::OutOfRange);
-    WriteCpuRecord(state, Z80Record::PairDisplacement, {index.prefix, kPrefixCb});
-    WriteLiteral(state, {Low(op + BitField(bit))});
-  } else if (d.evaluated) {
-    CheckRange(state, d.value, -128, 127, Dg::DisplacementRange, state.column);
+    EmitIndexedBytes(state, index.prefix, kPrefixCb, d, op + BitField(bit));
+    return;
+  }
+  Advance(state, 4);
+  if (d.evaluated) {
+    CheckDisplacement(state, d.value);
     WriteLiteral(state, {index.prefix, kPrefixCb, Low(d.value)});
     WriteCpuRecord(state, Z80Record::BitNumber, {op});
   } else {
@@ -287,7 +291,7 @@ void Relative(AssemblyState& state, const Z80FamilyRow& row) {
   if (target.evaluated) {
     auto e =
         static_cast<int16_t>(static_cast<uint16_t>(target.value - state.passOne.locationCounter));
-    CheckRange(state, e, -128, 127, Dg::DisplacementRange, state.column);
+    CheckDisplacement(state, e);
     WriteLiteral(state, {op, Low(e)});
   } else {
     WriteCpuRecord(state, Z80Record::RelativeJump, {op});
@@ -337,14 +341,8 @@ void InterruptMode(AssemblyState& state, const Z80FamilyRow&) {
 
 // The port byte of IN A,(n) and OUT (n),A.
 void PortOperand(AssemblyState& state, uint8_t op) {
-  ParsedExpression n = ParseExpression(state);
-  Advance(state, 2);
-  if (n.evaluated) {
-    CheckRange(state, n.value, 0, 255, Dg::PortRange, state.column);
-    WriteLiteral(state, {op, Low(n.value)});
-  } else {
-    WriteCpuRecord(state, Z80Record::PortByte, {op});
-  }
+  ParsedOperand n = ParseOperand(state);
+  EmitCheckedByte(state, op, n, kPortCheck);
 }
 
 void Input(AssemblyState& state, const Z80FamilyRow&) {

@@ -27,7 +27,8 @@ void LoadIndexedDestination(AssemblyState& state) {
   EmitDisplacement(state, Z80Op::LoadHlImmediate, index.prefix, index.displacement);
   Advance(state, 1);
   if (n.expression.evaluated) {
-    CheckRange(state, n.expression.value, -128, 255, Dg::ByteRange, state.column);
+    CheckRange(state, n.expression.value, kImmediateCheck.low, kImmediateCheck.high,
+               kImmediateCheck.code, state.column);
     WriteLiteral(state, {Low(n.expression.value)});
   } else {
     StreamPut(state, Records(state).deferredByte);

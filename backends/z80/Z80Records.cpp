@@ -16,8 +16,18 @@ void Emit(AssemblyState& state, int byte) { EmitByte(state, static_cast<uint8_t>
 
 void EmitStreamByte(AssemblyState& state) { Emit(state, StreamGet(state)); }
 
-void CheckDisplacement(AssemblyState& state, int16_t d) {
-  if (Outside(d, -128, 127)) QueueDiagnostic(state, Z80Diagnostic::DisplacementRange, 0);
+void Check(AssemblyState& state, int16_t value, const Z80ByteCheck& check) {
+  if (Outside(value, check.low, check.high)) QueueDiagnostic(state, check.code, 0);
+}
+
+void CheckDisplacement(AssemblyState& state, int16_t d) { Check(state, d, kDisplacementCheck); }
+
+// Records 30, 31 and 37: the operand is checked before the opcode is read from the stream.
+void CompleteCheckedByte(AssemblyState& state, const Z80ByteCheck& check) {
+  int16_t v = EvaluateNext(state);
+  Check(state, v, check);
+  EmitStreamByte(state);
+  Emit(state, v);
 }
 
 void CheckBit(AssemblyState& state, int16_t b) {
@@ -34,20 +44,9 @@ uint8_t InterruptModeByte(AssemblyState& state, int16_t mode) {
 
 void Z80CompleteCpuRecord(AssemblyState& state) {
   switch (state.passTwo.recordByte) {
-    case Z80Record::ImmediateByte: {
-      int16_t v = EvaluateNext(state);
-      if (Outside(v, -128, 255)) QueueDiagnostic(state, Z80Diagnostic::ByteRange, 0);
-      EmitStreamByte(state);
-      Emit(state, v);
-      break;
-    }
-    case Z80Record::PortByte: {
-      int16_t v = EvaluateNext(state);
-      if (Outside(v, 0, 255)) QueueDiagnostic(state, Z80Diagnostic::PortRange, 0);
-      EmitStreamByte(state);
-      Emit(state, v);
-      break;
-    }
+    case Z80Record::ImmediateByte: CompleteCheckedByte(state, kImmediateCheck); break;
+    case Z80Record::PortByte: CompleteCheckedByte(state, kPortCheck); break;
+    case Z80Record::Displacement: CompleteCheckedByte(state, kDisplacementCheck); break;
     case Z80Record::ImmediateWord: {
       uint16_t v = static_cast<uint16_t>(EvaluateNext(state));
       EmitStreamByte(state);
@@ -59,13 +58,6 @@ void Z80CompleteCpuRecord(AssemblyState& state) {
       uint16_t v = static_cast<uint16_t>(EvaluateNext(state));
       if (v > 63 || v % 8 != 0) QueueDiagnostic(state, Z80Diagnostic::OutOfRange, 0);
       Emit(state, (v & Z80Op::RestartBits) + StreamGet(state));
-      break;
-    }
-    case Z80Record::Displacement: {
-      int16_t d = EvaluateNext(state);
-      CheckDisplacement(state, d);
-      EmitStreamByte(state);
-      Emit(state, d);
       break;
     }
     case Z80Record::InterruptMode: {

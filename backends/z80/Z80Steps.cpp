@@ -40,6 +40,16 @@ void WriteLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes) {
   StreamLiteral(state, bytes.begin(), static_cast<int>(bytes.size()));
 }
 
+namespace {
+
+void EmitPrefix(AssemblyState& state, uint8_t prefix) {
+  if (prefix == 0) return;
+  Advance(state, 1);
+  WriteLiteral(state, {prefix});
+}
+
+}  // namespace
+
 void WriteCpuRecord(AssemblyState& state, uint8_t type, std::initializer_list<uint8_t> payload) {
   StreamPut(state, type);
   for (uint8_t byte : payload) StreamPut(state, byte);
@@ -101,6 +111,11 @@ void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t 
   if (!InRange(value, low, high)) QueueDiagnostic(state, code, column);
 }
 
+void CheckDisplacement(AssemblyState& state, int16_t d) {
+  CheckRange(state, d, kDisplacementCheck.low, kDisplacementCheck.high, kDisplacementCheck.code,
+             state.column);
+}
+
 void EmitImplied(AssemblyState& state, uint8_t op) {
   DefineLabels(state, true, false);
   Advance(state, 1);
@@ -111,54 +126,45 @@ void EmitImplied(AssemblyState& state, uint8_t op) {
 void EmitEdImplied(AssemblyState& state, uint8_t op) {
   DefineLabels(state, true, false);
   Advance(state, 2);
-  WriteLiteral(state, {0xED, op});
+  WriteLiteral(state, {kPrefixEd, op});
   Step(state);
 }
 
 void EmitOpcode(AssemblyState& state, uint8_t op, uint8_t prefix) {
-  if (prefix != 0) {
-    Advance(state, 1);
-    WriteLiteral(state, {prefix});
-  }
+  EmitPrefix(state, prefix);
   Advance(state, 1);
   WriteLiteral(state, {op});
 }
 
-void EmitByteOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& n) {
-  if (prefix != 0) {
-    Advance(state, 1);
-    WriteLiteral(state, {prefix});
-  }
+void EmitCheckedByte(AssemblyState& state, uint8_t op, const ParsedOperand& operand,
+                     const Z80ByteCheck& check) {
   Advance(state, 2);
-  if (n.expression.evaluated) {
-    CheckRange(state, n.expression.value, -128, 255, Z80Diagnostic::ByteRange, n.column);
-    WriteLiteral(state, {op, static_cast<uint8_t>(n.expression.value & 0xFF)});
+  const ParsedExpression& value = operand.expression;
+  if (value.evaluated) {
+    CheckRange(state, value.value, check.low, check.high, check.code, operand.column);
+    WriteLiteral(state, {op, Low(value.value)});
   } else {
-    WriteCpuRecord(state, Z80Record::ImmediateByte, {op});
+    WriteCpuRecord(state, check.record, {op});
   }
 }
 
+void EmitByteOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& n) {
+  EmitPrefix(state, prefix);
+  EmitCheckedByte(state, op, n, kImmediateCheck);
+}
+
+// The displacement forms always carry their index prefix.
 void EmitDisplacement(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& d) {
-  Advance(state, 1);
-  WriteLiteral(state, {prefix});
-  Advance(state, 2);
-  if (d.expression.evaluated) {
-    CheckRange(state, d.expression.value, -128, 127, Z80Diagnostic::DisplacementRange, d.column);
-    WriteLiteral(state, {op, static_cast<uint8_t>(d.expression.value & 0xFF)});
-  } else {
-    WriteCpuRecord(state, Z80Record::Displacement, {op});
-  }
+  EmitPrefix(state, prefix);
+  EmitCheckedByte(state, op, d, kDisplacementCheck);
 }
 
 void EmitWordOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedExpression& nn) {
-  if (prefix != 0) {
-    Advance(state, 1);
-    WriteLiteral(state, {prefix});
-  }
+  EmitPrefix(state, prefix);
   Advance(state, 3);
   if (nn.evaluated) {
     uint16_t value = static_cast<uint16_t>(nn.value);
-    WriteLiteral(state, {op, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)});
+    WriteLiteral(state, {op, Low(value), Low(value >> 8)});
   } else {
     WriteCpuRecord(state, Z80Record::ImmediateWord, {op});
   }

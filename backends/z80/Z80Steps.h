@@ -49,10 +49,15 @@ void ExpectCloseParen(AssemblyState& state);  // code 11
 bool InRange(int16_t value, int low, int high);
 void CheckRange(AssemblyState& state, int16_t value, int low, int high, uint8_t code,
                 uint8_t column);
+// An evaluated displacement outside -128 to +127 draws 50 at the current column.
+void CheckDisplacement(AssemblyState& state, int16_t d);
 
 void EmitImplied(AssemblyState& state, uint8_t op);
 void EmitEdImplied(AssemblyState& state, uint8_t op);
 void EmitOpcode(AssemblyState& state, uint8_t op, uint8_t prefix = 0);
 void EmitByteOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& n);
 void EmitDisplacement(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedOperand& d);
+// Opcode and operand byte: checked and final now, or the check's record for pass two.
+void EmitCheckedByte(AssemblyState& state, uint8_t op, const ParsedOperand& operand,
+                     const Z80ByteCheck& check);
 void EmitWordOperand(AssemblyState& state, uint8_t op, uint8_t prefix, const ParsedExpression& nn);

@@ -26,6 +26,20 @@ enum : uint8_t {
 };
 }
 
+// A one-byte operand's bounds, the diagnostic outside them, and the record that defers it;
+// pass one checks an evaluated operand with the same bounds pass two uses for the record.
+struct Z80ByteCheck {
+  int16_t low;
+  int16_t high;
+  uint8_t code;
+  uint8_t record;
+};
+inline constexpr Z80ByteCheck kImmediateCheck = {-128, 255, Z80Diagnostic::ByteRange,
+                                                 Z80Record::ImmediateByte};
+inline constexpr Z80ByteCheck kDisplacementCheck = {-128, 127, Z80Diagnostic::DisplacementRange,
+                                                    Z80Record::Displacement};
+inline constexpr Z80ByteCheck kPortCheck = {0, 255, Z80Diagnostic::PortRange, Z80Record::PortByte};
+
 constexpr uint8_t kPrefixCb = 0xCB;
 constexpr uint8_t kPrefixEd = 0xED;
 

@@ -22,8 +22,13 @@ void SpillStreamBlock(AssemblyState& state) {
 void LoadStreamBlock(AssemblyState& state) {
   // A correct stream ends with its 27 before the file does. A spill file cut short by a
   // full disk ends the stream where the file ends, so pass two cannot replay a stale block.
-  long count = ReadBlock(state.streamFile, state.streamBuffer, kBlockSize);
-  if (count < 0) FailIo("read", kStreamFileName);
+  // A reader out of step that runs past the end of a stream that never spilled meets end
+  // records the same way, rather than a read of a file that does not exist.
+  long count = 0;
+  if (state.streamSpilled && IsOpen(state.streamFile)) {
+    count = ReadBlock(state.streamFile, state.streamBuffer, kBlockSize);
+    if (count < 0) FailIo("read", kStreamFileName);
+  }
   for (long i = count; i < kBlockSize; ++i) state.streamBuffer[i] = RecordType::EndOfStream;
   state.streamPos = 0;
 }

@@ -45,7 +45,8 @@ void AdvanceLineNumber(AssemblyState& state) {
 // Reads one source line and its line end, copying them into the listing when `copy` is set.
 // The line end is taken the way the lexer takes it in pass one (one CR, LF or FF, then at
 // most one LF, then at most one FF), so that every line-end record meets its own line even
-// where blank lines or stray control characters follow.
+// where blank lines or stray control characters follow. The end-of-file character is never
+// copied.
 void PassSourceLine(AssemblyState& state, bool copy) {
   while (!IsLineEnd(state.currentChar) && state.currentChar != kEndOfFileChar) {
     if (copy) ListChar(state, state.currentChar);

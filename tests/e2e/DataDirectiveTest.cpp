@@ -9,40 +9,7 @@
 
 namespace {
 
-constexpr const char* kEnd = ":00000001FF\r\n";
-
-struct Assembly {
-  RunResult run;
-  std::string object;
-  std::string listing;
-};
-
-Assembly Assemble(const std::string& program, const std::string& source) {
-  std::filesystem::path dir = MakeScratchDir();
-  WriteFileText(dir / "TEST.ASM", source);
-  Assembly result;
-  result.run = RunProgram(program, {"TEST"}, dir);
-  result.object = ReadFileText(dir / "TEST.OBJ");
-  result.listing = ReadFileText(dir / "TEST.LST");
-  RemoveScratchDir(dir);
-  return result;
-}
-
-int ErrorsDetected(const std::string& console) {
-  size_t at = console.find(" Errors detected");
-  if (at == std::string::npos || at < 6) return -1;
-  return std::stoi(console.substr(at - 6, 6));
-}
-
-struct DataCase {
-  const char* what;
-  const char* source;
-  const char* records;   // the data records; every file ends with the end record
-  int errors;
-  const char* message;   // a console text the run must show, or nullptr
-};
-
-const DataCase kDataCases[] = {
+const ObjectFileCase kDataCases[] = {
     {"bytes at both ends of the range", ".DB 1, -1, 255, -128\r\n", ":0400000001FFFF807D\r\n", 0,
      nullptr},
     {"bytes outside the range keep their low byte", ".DB 256\r\n.DB -129\r\n",
@@ -75,22 +42,13 @@ const DataCase kDataCases[] = {
 class DataDirectives : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DataDirectives, ObjectBytesAndDiagnostics) {
-  for (const DataCase& c : kDataCases) {
-    Assembly result = Assemble(GetParam(), c.source);
-    EXPECT_EQ(result.run.exitStatus, 0) << c.what;
-    EXPECT_EQ(result.object, std::string(c.records) + kEnd) << c.what;
-    EXPECT_EQ(ErrorsDetected(result.run.output), c.errors) << c.what << "\n" << result.run.output;
-    if (c.message != nullptr) {
-      EXPECT_NE(result.run.output.find(c.message), std::string::npos) << c.what << "\n"
-                                                                      << result.run.output;
-    }
-  }
+  for (const ObjectFileCase& c : kDataCases) EXPECT_EQ(ObjectFileMismatch(GetParam(), c), "") << c.what;
 }
 
 // Every listing line of a data directive holds at most eight bytes; a continuation line shows
 // the address of its own first byte.
 TEST_P(DataDirectives, LongDataLinesContinueInTheListing) {
-  Assembly bytes = Assemble(GetParam(),
+  ScratchAssembly bytes = AssembleInScratch(GetParam(),
                             ".DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\r\n.DB 21\r\n");
   EXPECT_NE(bytes.listing.find("000001 0000 0102030405060708 .DB 1,2,"), std::string::npos)
       << bytes.listing;
@@ -101,14 +59,14 @@ TEST_P(DataDirectives, LongDataLinesContinueInTheListing) {
   EXPECT_NE(bytes.listing.find("000002 0014 15               .DB 21"), std::string::npos)
       << bytes.listing;
 
-  Assembly exact = Assemble(GetParam(), ".DB \"ABCDEFGH\"\r\n.DB \"ABCDEFGHI\"\r\n");
+  ScratchAssembly exact = AssembleInScratch(GetParam(), ".DB \"ABCDEFGH\"\r\n.DB \"ABCDEFGHI\"\r\n");
   EXPECT_NE(exact.listing.find("000001 0000 4142434445464748 .DB \"ABCDEFGH\"\r\n000002 0008 "),
             std::string::npos)
       << exact.listing;
   EXPECT_NE(exact.listing.find("\r\n       0010 49              \r\n"), std::string::npos)
       << exact.listing;
 
-  Assembly words = Assemble(GetParam(), ".DW 1,2,3,4,5\r\n");
+  ScratchAssembly words = AssembleInScratch(GetParam(), ".DW 1,2,3,4,5\r\n");
   EXPECT_NE(words.listing.find("000001 0000 0001000200030004 .DW 1,2,3,4,5\r\n"
                                "       0008 0005            \r\n"),
             std::string::npos)
@@ -118,7 +76,7 @@ TEST_P(DataDirectives, LongDataLinesContinueInTheListing) {
 // With the listing off a long data line is skipped with its continuations, unless it carries a
 // diagnostic; then its first group and the continuation holding the diagnostic are listed.
 TEST_P(DataDirectives, LongDataLinesWhileTheListingIsOff) {
-  Assembly result = Assemble(GetParam(),
+  ScratchAssembly result = AssembleInScratch(GetParam(),
                              ".COMMAND -L\r\n"
                              ".DB 1,2,3,4,5,6,7,8,9\r\n"
                              ".DB 300,2,3,4,5,6,7,8,9\r\n"
@@ -138,7 +96,7 @@ TEST_P(DataDirectives, LongDataLinesWhileTheListingIsOff) {
 
 // A storage line lists the address where the reservation began.
 TEST_P(DataDirectives, StorageLineListsItsStartAddress) {
-  Assembly result = Assemble(GetParam(), ".DB 1\r\n.DS 10\r\n.DB 2\r\n");
+  ScratchAssembly result = AssembleInScratch(GetParam(), ".DB 1\r\n.DS 10\r\n.DB 2\r\n");
   EXPECT_NE(result.listing.find("000002 0001"), std::string::npos) << result.listing;
   EXPECT_NE(result.listing.find("000003 000B 02"), std::string::npos) << result.listing;
 }

@@ -1,9 +1,14 @@
 // Whole listings and symbol files from real runs: line layouts, continuation lines, equate
-// values, diagnostics, titles and page breaks, the listing switches of .COMMAND, the symbol
-// file, and a listing device that fills up.
+// values, diagnostics, titles, the stamp line and page breaks, the listing switches of
+// .COMMAND, the symbol table in columns, the symbol file, and a listing device that fills up.
+// Listing texts are checked for sources with CR LF line ends and again with lone line feeds.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,57 +60,162 @@ size_t CountOf(const std::string& text, const std::string& piece) {
   return count;
 }
 
-TEST(ListingOutput, LinesShowNumberAddressCodeValueAndContinuations) {
-  const std::string source =
-      "\t.ORG 100H\r\n"
-      "START: LD A,5\r\n"
-      "\tJP LATER\r\n"
-      "\t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\r\n"
-      " .EQU TEN, 10\r\n"
-      "LATER: .DS 3\r\n";
-  Outputs out = Assemble(source, {"-S"});
-  EXPECT_EQ(out.listing,
-            "000001 0100                  \t.ORG 100H\r\n"
-            "000002 0100 3E05             START: LD A,5\r\n"
-            "000003 0102 C31601           \tJP LATER\r\n"
-            "000004 0105 0102030405060708 \t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\r\n"
-            "       010D 090A0B0C0D0E0F10\r\n"
-            "       0115 11              \r\n"
-            "000005 000A                   .EQU TEN, 10\r\n"
-            "000006 0116                  LATER: .DS 3\r\n"
-            "\r\n");
-  EXPECT_EQ(out.run.exitStatus, 0);
+std::string LineFeedsOnly(const std::string& source) {
+  std::string text;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (!(source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n')) {
+      text.push_back(source[i]);
+    }
+  }
+  return text;
 }
 
-TEST(ListingOutput, DataOnlyListingIsTheSameInBothPrograms) {
-  const std::string source = "\t.DB 1,2,3,4,5,6,7,8,9\r\nNEXT: .DW 1234H\r\n";
-  const std::string expected =
-      "000001 0000 0102030405060708 \t.DB 1,2,3,4,5,6,7,8,9\r\n"
-      "       0008 09              \r\n"
-      "000002 0009 1234             NEXT: .DW 1234H\r\n"
-      "\r\n"
-      "\fNEXT    =0009  \r\n";
-  for (const std::string& program : {kCrossZ80, kCross85}) {
-    EXPECT_EQ(Assemble(source, {}, program).listing, expected) << program;
+// The listing of the same source with lone line feeds: the lines copied from the source (those
+// that begin with a line number) end as the source does; everything the assembler writes
+// itself keeps CR LF.
+std::string ListingOfLineFeedSource(const std::string& listing) {
+  std::string text;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size() - 1;
+    std::string line = listing.substr(start, end + 1 - start);
+    size_t first = line.find_first_not_of('\f');
+    bool copied = first != std::string::npos && line[first] >= '0' && line[first] <= '9';
+    if (copied && line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
+      line.erase(line.size() - 2, 1);
+    }
+    text += line;
+    start = end + 1;
   }
+  return text;
+}
+
+const std::vector<std::string> kZ80Only = {kCrossZ80};
+const std::vector<std::string> kBothPrograms = {kCrossZ80, kCross85};
+
+// Runs the source as written (CR LF) and with lone line feeds, and compares whole listings.
+void ExpectListing(const std::string& what, const std::string& source,
+                   const std::vector<std::string>& switches, const std::string& listing,
+                   const std::vector<std::string>& programs = kZ80Only) {
+  for (bool lineFeeds : {false, true}) {
+    const std::string text = lineFeeds ? LineFeedsOnly(source) : source;
+    const std::string expected = lineFeeds ? ListingOfLineFeedSource(listing) : listing;
+    for (const std::string& program : programs) {
+      Outputs out = Assemble(text, switches, program);
+      EXPECT_EQ(out.listing, expected) << what << (lineFeeds ? ", LF" : ", CR LF") << ", "
+                                       << program;
+      EXPECT_EQ(out.run.exitStatus, 0) << what;
+    }
+  }
+}
+
+TEST(ListingOutput, LinesShowNumberAddressCodeValueAndContinuations) {
+  std::string twelve = "\t.ORG 100H\r\n";
+  std::string twelveListed = "000001 0100                  \t.ORG 100H\r\n";
+  for (int line = 2; line <= 11; ++line) {
+    twelve += ";\r\n";
+    twelveListed += "0000" + std::string(line < 10 ? "0" : "") + std::to_string(line) +
+                    " 0100                  ;\r\n";
+  }
+  twelve += "\tLD A,5\r\n";
+  twelveListed += "000012 0100 3E05             \tLD A,5\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string source, listing;
+    const std::vector<std::string>& programs;
+  } cases[] = {
+      {"line 12 at 0100", twelve, twelveListed, kZ80Only},
+      {"three bytes, an equate, origin and storage",
+       "\t.ORG 100H\r\n"
+       "START: LD A,5\r\n"
+       "\tJP LATER\r\n"
+       "\t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\r\n"
+       " .EQU TEN, 10\r\n"
+       "LATER: .DS 3\r\n"
+       "\tNOP\r\n",
+       "000001 0100                  \t.ORG 100H\r\n"
+       "000002 0100 3E05             START: LD A,5\r\n"
+       "000003 0102 C31601           \tJP LATER\r\n"
+       "000004 0105 0102030405060708 \t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\r\n"
+       "       010D 090A0B0C0D0E0F10\r\n"
+       "       0115 11              \r\n"
+       "000005 000A                   .EQU TEN, 10\r\n"
+       "000006 0116                  LATER: .DS 3\r\n"
+       "000007 0119 00               \tNOP\r\n"
+       "\r\n",
+       kZ80Only},
+      {"20 bytes and 5 words",
+       "\t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\r\n"
+       "\t.DW 1,2,3,4,5\r\n",
+       "000001 0000 0102030405060708 \t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\r\n"
+       "       0008 090A0B0C0D0E0F10\r\n"
+       "       0010 11121314        \r\n"
+       "000002 0014 0001000200030004 \t.DW 1,2,3,4,5\r\n"
+       "       001C 0005            \r\n"
+       "\r\n",
+       kBothPrograms},
+  };
+  for (const Case& c : cases) ExpectListing(c.what, c.source, {"-S"}, c.listing, c.programs);
+  // Lone line feeds: a second one belongs to the same line end, as in pass one, and a third
+  // is a line of its own. A last line without a line end gets none; the closing one follows.
+  const std::string blank = "0001" + std::string(18, ' ');
+  struct Raw {
+    std::string source, listing;
+  } raws[] = {
+      {"P1: NOP\n\n\nP2: NOP\n",
+       "000001 0000 00               P1: NOP\n\n000002 " + blank + "\n"
+       "000003 0001 00               P2: NOP\n\r\n"},
+      {"\t.ORG 10H\n\tNOP",
+       "000001 0010                  \t.ORG 10H\n000002 0010 00               \tNOP\r\n"},
+  };
+  for (const Raw& r : raws) EXPECT_EQ(Assemble(r.source, {"-S"}).listing, r.listing) << r.source;
+}
+
+// The record numbers of known and deferred values differ between the programs.
+TEST(ListingOutput, DataAndEquateListingIsTheSameInBothPrograms) {
+  ExpectListing("data and equates",
+                "\t.DB 1,2,3,4,5,6,7,8,9\r\n"
+                "NEXT: .DW 1234H\r\n"
+                " .EQU TEN, 10\r\n"
+                " .EQU LATE, AFTER+1\r\n"
+                "AFTER: .DB LATE, TEN\r\n",
+                {},
+                "000001 0000 0102030405060708 \t.DB 1,2,3,4,5,6,7,8,9\r\n"
+                "       0008 09              \r\n"
+                "000002 0009 1234             NEXT: .DW 1234H\r\n"
+                "000003 000A                   .EQU TEN, 10\r\n"
+                "000004 000C                   .EQU LATE, AFTER+1\r\n"
+                "000005 000B 0C0A             AFTER: .DB LATE, TEN\r\n"
+                "\r\n"
+                "\fAFTER   =000B  \r\nLATE    =000C  \r\nNEXT    =0009  \r\nTEN     =000A  \r\n",
+                kBothPrograms);
 }
 
 TEST(ListingOutput, DiagnosticsAreListedWithCaretAndBanner) {
   const std::string source =
       "\tLD A,UNDEF\r\n"
-      "\t.DB 300\r\n";
-  Outputs out = Assemble(source, {"-S"});
-  // The caret stands under the seventh source character; column 0 has no caret line.
-  EXPECT_EQ(out.listing,
-            "000001 0000 3E00             \tLD A,UNDEF\r\n" + std::string(35, ' ') +
-                "^\r\n  *****  Warning  ***** undefined symbol on second pass\r\n"
-                "000002 0002 2C               \t.DB 300\r\n"
-                "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
-                "\r\n");
+      "\t.DB 300\r\n"
+      "\tLD A,UNDEF\t5\r\n";
+  // The caret stands under the seventh source character, the tab counting as one column;
+  // column 0 has no caret line. The diagnostic of pass two comes before the one carried over
+  // from pass one.
+  ExpectListing("diagnostics", source, {"-S"},
+                "000001 0000 3E00             \tLD A,UNDEF\r\n" + std::string(35, ' ') +
+                    "^\r\n  *****  Warning  ***** undefined symbol on second pass\r\n"
+                    "000002 0002 2C               \t.DB 300\r\n"
+                    "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
+                    "000003 0003 3E00             \tLD A,UNDEF\t5\r\n" + std::string(35, ' ') +
+                    "^\r\n  *****  Warning  ***** undefined symbol on second pass\r\n" +
+                    std::string(41, ' ') +
+                    "^\r\n  *****  Warning  ***** improperly formed expression--operator "
+                    "expected\r\n"
+                    "\r\n");
   // Found in pass two: shown on the console with the listing's line number.
-  EXPECT_NE(out.run.output.find("undefined symbol on second pass on line:000001 column:"),
+  Outputs out = Assemble(source, {"-S"});
+  EXPECT_NE(out.run.output.find("undefined symbol on second pass on line:000001 column:7\n"),
             std::string::npos);
-  EXPECT_NE(out.run.output.find("     2 Errors detected"), std::string::npos);
+  EXPECT_NE(out.run.output.find("     4 Errors detected"), std::string::npos);
 }
 
 TEST(ListingOutput, LastTitleHeadsEveryPageAndEjectLinesAreNotPrinted) {
@@ -134,6 +244,83 @@ TEST(ListingOutput, LastTitleHeadsEveryPageAndEjectLinesAreNotPrinted) {
                 "^\r\n  *****  Warning  ***** improper element in expression\r\n"
                 "000006 0002                   .TITLE \"Second\"\r\n"
                 "\r\n");
+}
+
+// Sets the source's modification time to a local date and time.
+void SetModificationTime(const fs::path& path, int year, int month, int day, int hour,
+                         int minute, int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+TEST(ListingOutput, HeadingCarriesTheStampLine) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* created;
+  } cases[] = {
+      {2026, 3, 7, 9, 5, 2, " 3/07/2026  9:05:02"},
+      {2025, 11, 12, 14, 30, 0, "11/12/2025 14:30:00"},
+      {2024, 1, 31, 0, 0, 0, " 1/31/2024  0:00:00"},
+  };
+  const std::regex heading(
+      "Title: Stamped File: TEST\\.ASM Created: (.{19}) Assembled: "
+      "[ 1][0-9]/[0-3][0-9]/[0-9]{4} [ 12][0-9]:[0-5][0-9]:[0-5][0-9]\r\n");
+  for (const Case& c : cases) {
+    fs::path dir = MakeScratchDir();
+    WriteFileText(dir / "TEST.ASM", " .TITLE \"Stamped\"\r\n NOP\r\n");
+    SetModificationTime(dir / "TEST.ASM", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    RunProgram(kCrossZ80, {"TEST", "-S"}, dir);
+    const std::string listing = ReadFileText(dir / "TEST.LST");
+    RemoveScratchDir(dir);
+    std::smatch match;
+    const std::string first = listing.substr(0, listing.find('\n') + 1);
+    ASSERT_TRUE(std::regex_match(first, match, heading)) << listing;
+    EXPECT_EQ(match[1].str(), c.created);
+    EXPECT_EQ(listing.substr(first.size()),
+              "000001 0000                   .TITLE \"Stamped\"\r\n"
+              "000002 0000 00                NOP\r\n\r\n");
+  }
+}
+
+TEST(ListingOutput, PagesHoldPageLengthLessOneLines) {
+  std::string nops;
+  for (int i = 0; i < 70; ++i) nops += " NOP\r\n";
+  struct Case {
+    const char* what;
+    std::string first;
+    size_t pageLines;
+    const char* secondPage;   // how the second page begins
+  } cases[] = {
+      {"default length", " NOP\r\n", 65, "000066 "},
+      {"default length with a heading", " .TITLE \"T\"\r\n", 65, "Title: T File: "},
+      {"length from the source", " .COMMAND +H40 ; every page 40\r\n", 39, "000040 "},
+  };
+  for (const Case& c : cases) {
+    for (bool lineFeeds : {false, true}) {
+      const std::string source = c.first + nops;
+      Outputs out = Assemble(lineFeeds ? LineFeedsOnly(source) : source, {"-S"});
+      std::vector<std::string> pages = Pages(out.listing);
+      ASSERT_GE(pages.size(), 2u) << c.what;
+      EXPECT_EQ(CountOf(pages[0], "\n"), c.pageLines) << c.what << lineFeeds;
+      EXPECT_EQ(pages[1].substr(0, std::string(c.secondPage).size()), c.secondPage)
+          << c.what << lineFeeds;
+      for (const std::string& page : pages) {
+        EXPECT_LE(CountOf(page, "\n"), c.pageLines) << c.what << lineFeeds;
+      }
+    }
+  }
+  // The heading counts as a line of its page.
+  std::vector<std::string> titled = Pages(Assemble(" .TITLE \"T\"\r\n" + nops, {"-S"}).listing);
+  ASSERT_GE(titled.size(), 2u);
+  EXPECT_EQ(titled[1].substr(titled[1].find("\r\n") + 2, 7), "000065 ");
 }
 
 TEST(ListingOutput, PageLengthFromTheSourceAndFormFeedsInTheSource) {
@@ -175,7 +362,9 @@ TEST(ListingOutput, ListingSwitchesOfTheSource) {
       {"off and on again", source, {"-S"},
        "000001 0000 00               P1: NOP\r\n000005 0002 00               P3: NOP\r\n\r\n"},
       {"fixed by the command line", source, {"+L", "-S"}, all},
+      {"fixed off by the command line", " .COMMAND +L\r\nP1: NOP\r\n", {"-L"}, ""},
       {"off at the end", "P1: NOP\r\n .COMMAND -L\r\n", {}, ""},
+      {"off at the end with the symbol file", "P1: NOP\r\n .COMMAND -L\r\n", {"+D"}, ""},
       {"no option text", " .COMMAND\r\nP1: NOP\r\n", {"-S"},
        "000001 0000                   .COMMAND\r\n000002 0000 00               P1: NOP\r\n\r\n"},
       {"unlisted line with a second-pass diagnostic",
@@ -183,12 +372,17 @@ TEST(ListingOutput, ListingSwitchesOfTheSource) {
        "000002                 \tLD A,UNDEF\r\n" + std::string(35, ' ') +
            "^\r\n  *****  Warning  ***** undefined symbol on second pass\r\n"
            "000004 0002 00               P1: NOP\r\n\r\n"},
+      {"unlisted data line with a second-pass diagnostic",
+       " .COMMAND -L\r\n\t.DB 1,2,3,4,5,6,7,8,9,FAR+300\r\n .COMMAND +L\r\nFAR: NOP\r\n",
+       {"-S"},
+       "       0008 0936            \r\n"
+       "  *****  Warning  ***** expression must be in range -128 to 255\r\n"
+       "000004 000A 00               FAR: NOP\r\n\r\n"},
+      {"unlisted equate keeps its value off the next line",
+       " .COMMAND -L\r\n .EQU TEN, 10\r\n .COMMAND +L\r\nP1: NOP\r\n", {"-S"},
+       "000004 0000 00               P1: NOP\r\n\r\n"},
   };
-  for (const Case& c : cases) {
-    Outputs out = Assemble(c.source, c.switches);
-    EXPECT_EQ(out.listing, c.listing) << c.what;
-    EXPECT_EQ(out.run.exitStatus, 0) << c.what;
-  }
+  for (const Case& c : cases) ExpectListing(c.what, c.source, c.switches, c.listing);
 }
 
 TEST(ListingOutput, OptionTextEndsAtCommentLineEndOrEndOfFile) {
@@ -211,6 +405,53 @@ TEST(ListingOutput, OptionTextEndsAtCommentLineEndOrEndOfFile) {
     EXPECT_EQ(CountOf(out.listing, " NOP\r\n"), 2u) << c.what;
     EXPECT_NE(out.run.output.find("     0 Errors detected"), std::string::npos) << c.what;
   }
+}
+
+TEST(ListingOutput, SymbolTableRunsDownTheColumnsOfItsPages) {
+  std::string labels;
+  for (int i = 1; i <= 7; ++i) labels += "S" + std::to_string(i) + ": NOP\r\n";
+  auto s = [](int i) {
+    return "S" + std::to_string(i) + "      =000" + std::to_string(i - 1) + "  ";
+  };
+  struct Case {
+    const char* what;
+    std::string geometry;
+    std::string listing;
+  } cases[] = {
+      {"three lines", "+H4",
+       "\r\n\f" + s(1) + s(4) + s(7) + "\r\n" + s(2) + s(5) + "\r\n" + s(3) + s(6) + "\r\n\f"},
+      {"one column", "+W0 +H4",
+       "\r\n\f" + s(1) + "\r\n" + s(2) + "\r\n" + s(3) + "\r\n\f\f" + s(4) + "\r\n" + s(5) +
+           "\r\n" + s(6) + "\r\n\f\f" + s(7) + "\r\n"},
+      {"wider and shorter than the page tables", "+W1000 +H1",
+       "\r\n\f\f" + s(1) + s(2) + s(3) + s(4) + s(5) + s(6) + s(7) + "\r\n\f"},
+  };
+  // The listing is off around the labels, so only the closing line end and the table remain.
+  for (const Case& c : cases) {
+    ExpectListing(c.what, " .COMMAND -L " + c.geometry + "\r\n" + labels + " .COMMAND +L\r\n",
+                  {}, c.listing, kBothPrograms);
+  }
+  // The symbol file follows the printed order, line by line across the columns.
+  Outputs out = Assemble(" .COMMAND +H4\r\n" + labels, {"+D"});
+  EXPECT_EQ(out.symbols, "0000 S1      \r\n0003 S4      \r\n0006 S7      \r\n"
+                         "0001 S2      \r\n0004 S5      \r\n"
+                         "0002 S3      \r\n0005 S6      \r\n");
+}
+
+TEST(ListingOutput, The521stSymbolStartsASecondPage) {
+  std::string source = " .COMMAND -L\r\n";
+  for (int i = 0; i < 521; ++i) source += "S" + std::to_string(i) + ": NOP\r\n";
+  source += " .COMMAND +L\r\n";
+  std::vector<std::string> pages = Pages(Assemble(source).listing);
+  // The 65th line end of a full page breaks it, and the next page of the table begins with
+  // its own form feed; S99 is the last name in table order.
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0], "\r\n");
+  EXPECT_EQ(CountOf(pages[1], "\r\n"), 65u);
+  EXPECT_EQ(CountOf(pages[1], "="), 520u);
+  EXPECT_EQ(pages[1].substr(0, 2 * 15), "S0      =0000  S157    =009D  ");
+  EXPECT_EQ(pages[2], "");
+  EXPECT_EQ(pages[3], "S99     =0063  \r\n");
 }
 
 TEST(ListingOutput, SymbolFileHoldsTheQualifyingSymbolsWithCrLf) {

@@ -13,59 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Assembly {
-  RunResult run;
-  std::string object;
-  std::string listing;
-};
-
-Assembly Assemble(const std::string& program, const std::string& source,
-                  const std::vector<std::string>& switches = {}) {
-  fs::path dir = MakeScratchDir();
-  WriteFileText(dir / "TEST.ASM", source);
-  std::vector<std::string> args = {"TEST"};
-  args.insert(args.end(), switches.begin(), switches.end());
-  Assembly result;
-  result.run = RunProgram(program, args, dir);
-  if (fs::exists(dir / "TEST.OBJ")) result.object = ReadFileText(dir / "TEST.OBJ");
-  if (fs::exists(dir / "TEST.LST")) result.listing = ReadFileText(dir / "TEST.LST");
-  RemoveScratchDir(dir);
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text, const char* end) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  size_t width = std::char_traits<char>::length(end);
-  for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + width) {
-    lines.push_back(text.substr(start, at - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-// The data bytes of every Intel hex data record, in file order, as one hex string.
-std::string ObjectData(const std::string& object) {
-  std::string data;
-  for (const std::string& line : Lines(object, "\r\n")) {
-    if (line.size() >= 11 && line[0] == ':' && line.substr(7, 2) == "00") {
-      data += line.substr(9, line.size() - 11);
-    }
-  }
-  return data;
-}
-
 std::string EndRecord(const std::string& object) {
-  std::vector<std::string> lines = Lines(object, "\r\n");
+  std::vector<std::string> lines = SplitLines(object);
   return lines.empty() ? "" : lines.back();
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 std::string Summary(int lines, int errors) {
@@ -98,13 +48,23 @@ struct ObjectCase {
 class PassObjectTest : public ::testing::TestWithParam<ObjectCase> {};
 
 // A source assembles alike in both programs once {JUMP} names each program's unconditional
-// jump (both encode it as C3); NOP is 00 in both.
+// jump (both encode it as C3) and {LOADA} its load of A with a byte (3E); NOP is 00 in both.
 std::string ForProgram(std::string source, const std::string& program) {
-  const std::string jump = program == kCrossZ80 ? "JP" : "JMP";
-  for (size_t at; (at = source.find("{JUMP}")) != std::string::npos;) {
-    source.replace(at, 6, jump);
+  const bool z80 = program == kCrossZ80;
+  const std::pair<std::string, std::string> words[] = {{"{JUMP}", z80 ? "JP" : "JMP"},
+                                                       {"{LOADA}", z80 ? " LD A," : " MVI A,"}};
+  for (const auto& [mark, word] : words) {
+    for (size_t at; (at = source.find(mark)) != std::string::npos;) {
+      source.replace(at, mark.size(), word);
+    }
   }
   return source;
+}
+
+std::string Repeat(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
 }
 
 void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.name; }
@@ -113,9 +73,9 @@ TEST_P(PassObjectTest, BothProgramsProduceTheObjectAndSummary) {
   const ObjectCase& c = GetParam();
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
-    Assembly result = Assemble(program, ForProgram(c.source, program));
+    ScratchAssembly result = AssembleInScratch(program, ForProgram(c.source, program));
     EXPECT_EQ(result.run.exitStatus, 0);
-    EXPECT_EQ(ObjectData(result.object), c.data);
+    EXPECT_EQ(IntelDataHex(result.object), c.data);
     EXPECT_EQ(EndRecord(result.object), c.endRecord);
     EXPECT_NE(result.run.output.find("start assembly\n"), std::string::npos);
     EXPECT_NE(result.run.output.find("second pass\n"), std::string::npos);
@@ -141,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ":00000001FF", 3, 0},
         ObjectCase{"EndStopsTheSource", " NOP\r\n .END 1\r\n NOP\r\n NOP\r\n", "00",
                    ":00000101FE", 3, 0},
+        ObjectCase{"EndOnLineTenOfTwenty", Repeat(" NOP\r\n", 9) + " .END\r\n" +
+                   Repeat(" NOP\r\n", 10), "000000000000000000", ":00000001FF", 11, 0},
         ObjectCase{"EndOfFileMarkInTheMiddle", " NOP\r\n\x1a NOP\r\n", "00", ":00000001FF", 2,
                    0},
         ObjectCase{"BlankThenEndOfFileMark", " NOP\r\n \x1a", "00", ":00000001FF", 3, 0},
@@ -170,8 +132,8 @@ TEST_P(PassDiagnosticTest, ConsoleShowsTheDiagnostic) {
   const DiagnosticCase& c = GetParam();
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
-    Assembly result = Assemble(program, c.source, c.switches);
-    EXPECT_EQ(Count(result.run.output, c.consoleLine), c.times) << result.run.output;
+    ScratchAssembly result = AssembleInScratch(program, c.source, c.switches);
+    EXPECT_EQ(CountMatches(result.run.output, c.consoleLine), c.times) << result.run.output;
     char errors[32];
     std::snprintf(errors, sizeof errors, "%6d Errors detected\n", c.errors);
     EXPECT_NE(result.run.output.find(errors), std::string::npos) << result.run.output;
@@ -206,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                        " ***** opcode not implemented for this machine level in line      "
                        "1,column=  0",
                        1, 2},
+        DiagnosticCase{"DeferredEquateUsedBeforeItsLine",
+                       " .DB FV\r\n .EQU FV, LATER+1\r\n .DB FV\r\nLATER: NOP\r\n", {},
+                       "\nundefined symbol on second pass on line:000001 column:6\n", 1, 1},
         DiagnosticCase{"PassTwoDiagnosticOnConsole", " .DB LB\r\n .EQU LB, 300\r\n", {},
                        "expression must be in range -128 to 255 on line:000001 column:0", 1,
                        1}),
@@ -214,18 +179,18 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PassTest, AndAssemblesOnlyAsTheZ80Instruction) {
-  Assembly z80 = Assemble(kCrossZ80, " AND B\r\n OR C\r\n XOR D\r\n");
-  EXPECT_EQ(ObjectData(z80.object), "A0B1AA");
+  ScratchAssembly z80 = AssembleInScratch(kCrossZ80, " AND B\r\n OR C\r\n XOR D\r\n");
+  EXPECT_EQ(IntelDataHex(z80.object), "A0B1AA");
   EXPECT_NE(z80.run.output.find("     0 Errors detected"), std::string::npos);
-  Assembly i8085 = Assemble(kCross85, " AND B\r\n");
-  EXPECT_EQ(ObjectData(i8085.object), "000000");
-  EXPECT_EQ(Count(i8085.run.output, " ***** undefined opcode in line      1"), 1);
+  ScratchAssembly i8085 = AssembleInScratch(kCross85, " AND B\r\n");
+  EXPECT_EQ(IntelDataHex(i8085.object), "000000");
+  EXPECT_EQ(CountMatches(i8085.run.output, " ***** undefined opcode in line      1"), 1);
 }
 
 TEST(PassTest, ListingShowsAddressesCodeAndDiagnosticCarets) {
   const std::string source = " LD A,VALUE\r\nNEXT: NOP 7\r\n .EQU VALUE, 5\r\n";
-  Assembly result = Assemble(kCrossZ80, source);
-  std::vector<std::string> lines = Lines(result.listing, "\r\n");
+  ScratchAssembly result = AssembleInScratch(kCrossZ80, source);
+  std::vector<std::string> lines = SplitLines(result.listing);
   ASSERT_GE(lines.size(), 6u) << result.listing;
   EXPECT_EQ(lines[0], FullLine(1, "0000", "3E05", " LD A,VALUE"));
   EXPECT_EQ(lines[1], FullLine(2, "0002", "00", "NEXT: NOP 7"));
@@ -237,16 +202,25 @@ TEST(PassTest, ListingShowsAddressesCodeAndDiagnosticCarets) {
 TEST(PassTest, PassOneAndPassTwoDiagnosticsOnOneLine) {
   // Pass one finds the label redefined; pass two finds the byte out of range. The pass-two
   // diagnostic is listed first: it is queued before the carried-over ones are read.
-  Assembly result = Assemble(kCrossZ80, "X: NOP\r\nX: .DB LB\r\n .EQU LB, 300\r\n");
-  EXPECT_EQ(Count(result.run.output, " ***** attempt to redefine symbol in line      2,column=  1\n"), 1);
-  EXPECT_EQ(Count(result.run.output, "expression must be in range -128 to 255 on line:000002 column:0\n"), 1);
-  EXPECT_NE(result.run.output.find("     2 Errors detected\n"), std::string::npos);
-  std::vector<std::string> lines = Lines(result.listing, "\r\n");
-  ASSERT_GE(lines.size(), 5u) << result.listing;
-  EXPECT_EQ(lines[1], FullLine(2, "0001", "2C", "X: .DB LB"));
-  EXPECT_EQ(lines[2], "  *****  Warning  ***** expression must be in range -128 to 255");
-  EXPECT_EQ(lines[3], std::string(28 + 1, ' ') + "^");
-  EXPECT_EQ(lines[4], "  *****  Warning  ***** attempt to redefine symbol");
+  const std::string console =
+      "start assembly\n"
+      " ***** attempt to redefine symbol in line      2,column=  1\n"
+      "second pass\n"
+      "expression must be in range -128 to 255 on line:000002 column:0\n" +
+      Summary(4, 2);
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    ScratchAssembly result = AssembleInScratch(program, "X: NOP\r\nX: .DB LB\r\n .EQU LB, 300\r\n");
+    size_t start = result.run.output.find("start assembly\n");
+    ASSERT_NE(start, std::string::npos) << result.run.output;
+    EXPECT_EQ(result.run.output.substr(start), console);
+    std::vector<std::string> lines = SplitLines(result.listing);
+    ASSERT_GE(lines.size(), 5u) << result.listing;
+    EXPECT_EQ(lines[1], FullLine(2, "0001", "2C", "X: .DB LB"));
+    EXPECT_EQ(lines[2], "  *****  Warning  ***** expression must be in range -128 to 255");
+    EXPECT_EQ(lines[3], std::string(28 + 1, ' ') + "^");
+    EXPECT_EQ(lines[4], "  *****  Warning  ***** attempt to redefine symbol");
+  }
 }
 
 // The lines that turn the listing off and on are not listed; a line with a pass-one
@@ -267,8 +241,8 @@ TEST(PassTest, ListingFollowsTheSwitchAtLineEnds) {
   };
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
-    Assembly result = Assemble(program, source);
-    std::vector<std::string> lines = Lines(result.listing, "\r\n");
+    ScratchAssembly result = AssembleInScratch(program, source);
+    std::vector<std::string> lines = SplitLines(result.listing);
     ASSERT_GE(lines.size(), expected.size()) << result.listing;
     lines.resize(expected.size());
     EXPECT_EQ(lines, expected);
@@ -278,34 +252,41 @@ TEST(PassTest, ListingFollowsTheSwitchAtLineEnds) {
 }
 
 TEST(PassTest, WithoutSymbolTableTheListingEndsWithOneEmptyLine) {
-  Assembly result = Assemble(kCrossZ80, "HERE: NOP\r\n", {"-S"});
+  ScratchAssembly result = AssembleInScratch(kCrossZ80, "HERE: NOP\r\n", {"-S"});
   EXPECT_EQ(result.listing, FullLine(1, "0000", "00", "HERE: NOP") + "\r\n\r\n");
 }
 
 TEST(PassTest, LinesAfterEndAreNotListed) {
-  Assembly result = Assemble(kCross85, " NOP\r\n .END\r\n NOP\r\n");
-  EXPECT_EQ(Count(result.listing, "000003"), 0);
-  EXPECT_EQ(Count(result.listing, "000002"), 1);
+  ScratchAssembly result = AssembleInScratch(kCross85, " NOP\r\n .END\r\n NOP\r\n");
+  EXPECT_EQ(CountMatches(result.listing, "000003"), 0);
+  EXPECT_EQ(CountMatches(result.listing, "000002"), 1);
   EXPECT_NE(result.run.output.find("000003 lines assembled"), std::string::npos);
 }
 
+// 3000 deferred loads outgrow both the record buffer and the expression list's block, so both
+// spill to their temporary files and are read back across block ends.
 TEST(PassTest, SpilledStreamAssemblesAndLeavesNoTemporaryFile) {
-  std::string source;
-  for (int i = 0; i < 3000; ++i) source += std::string(" LD A,L") + std::to_string(i % 7) + "\r\n";
-  for (int i = 0; i < 7; ++i) source += std::string(" .EQU L") + std::to_string(i) + std::string(", 70H+") + std::to_string(i) + "\r\n";
-  fs::path dir = MakeScratchDir();
-  WriteFileText(dir / "TEST.ASM", source);
-  RunResult run = RunProgram(kCrossZ80, {"TEST", "-L"}, dir);
-  std::string data = ObjectData(ReadFileText(dir / "TEST.OBJ"));
-  EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
-  EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
-  RemoveScratchDir(dir);
-  EXPECT_NE(run.output.find("003008 lines assembled\n     0 Errors detected\n"),
-            std::string::npos);
-  ASSERT_EQ(data.size(), 3000u * 2 * 2);
-  // The operand of the last LD is L(2999 % 7) = L3.
-  EXPECT_EQ(data.substr(2999 * 4, 4), "3E73");
-  EXPECT_EQ(data.substr(0, 4), "3E70");
+  std::string source, expected;
+  for (int i = 0; i < 3000; ++i) {
+    source += "{LOADA}L" + std::to_string(i % 7) + "\r\n";
+    expected += "3E7" + std::to_string(i % 7);
+  }
+  for (int i = 0; i < 7; ++i) {
+    source += " .EQU L" + std::to_string(i) + ", 70H+" + std::to_string(i) + "\r\n";
+  }
+  for (const std::string& program : kPrograms) {
+    SCOPED_TRACE(program);
+    fs::path dir = MakeScratchDir();
+    WriteFileText(dir / "TEST.ASM", ForProgram(source, program));
+    RunResult run = RunProgram(program, {"TEST", "-L"}, dir);
+    std::string data = IntelDataHex(ReadFileText(dir / "TEST.OBJ"));
+    EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
+    RemoveScratchDir(dir);
+    EXPECT_NE(run.output.find("003008 lines assembled\n     0 Errors detected\n"),
+              std::string::npos);
+    EXPECT_EQ(data, expected);
+  }
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -25,13 +29,22 @@ void RemoveScratchDir(const fs::path& dir) {
   fs::remove_all(dir, ignored);
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const fs::path& dir, const std::string* stdinText) {
+namespace {
+
+// fileSizeLimit < 0: no limit; watchdogSeconds <= 0: wait for ever.
+RunResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                   const fs::path& dir, const std::string* stdinText, long fileSizeLimit,
+                   int watchdogSeconds) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
+    }
     if (stdinText != nullptr) {
       dup2(in[0], 0);
     } else {
@@ -62,8 +75,21 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   char buffer[65536];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    int wait = -1;
+    if (watchdogSeconds > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    int ready = poll(fds, 2, wait);
+    if (ready < 0) break;
+    if (ready == 0) {
+      kill(child, SIGKILL);  // a hang: the status then reports the signal
+      watchdogSeconds = 0;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -82,6 +108,18 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   result.peakRssKiB = usage.ru_maxrss;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const fs::path& dir, const std::string* stdinText) {
+  return RunChild(program, args, dir, stdinText, -1, 0);
+}
+
+RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                            const fs::path& dir, long fileSizeLimit, int watchdogSeconds) {
+  return RunChild(program, args, dir, nullptr, fileSizeLimit, watchdogSeconds);
 }
 
 std::string ReadFileText(const fs::path& path) {
@@ -159,4 +197,76 @@ bool EndsWithEndRecord(const std::string& text) {
   std::string_view last(text.data() + start, end - start);
   if (last.size() == 11 && last.substr(0, 3) == ":00" && last.substr(7, 2) == "01") return true;
   return last.size() == 10 && last.substr(0, 4) == "S903";
+}
+
+ScratchAssembly AssembleInScratch(const std::string& program, const std::string& source,
+                                  const std::vector<std::string>& switches,
+                                  const std::vector<std::string>& otherFiles) {
+  fs::path dir = MakeScratchDir();
+  WriteFileText(dir / "TEST.ASM", source);
+  std::vector<std::string> args = {"TEST"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  ScratchAssembly result;
+  result.run = RunProgram(program, args, dir);
+  result.objectExists = fs::exists(dir / "TEST.OBJ");
+  if (result.objectExists) result.object = ReadFileText(dir / "TEST.OBJ");
+  if (fs::exists(dir / "TEST.LST")) result.listing = ReadFileText(dir / "TEST.LST");
+  for (const std::string& name : otherFiles) {
+    result.files.push_back(fs::exists(dir / name) ? ReadFileText(dir / name) : "(missing)");
+  }
+  RemoveScratchDir(dir);
+  return result;
+}
+
+std::vector<std::string> SplitLines(const std::string& text, const std::string& lineEnd) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = text.find(lineEnd, start)) != std::string::npos;
+       start = at + lineEnd.size()) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string IntelDataHex(const std::string& object) {
+  std::string data;
+  for (const std::string& line : SplitLines(object)) {
+    if (line.size() >= 11 && line[0] == ':' && line.compare(7, 2, "00") == 0) {
+      data += line.substr(9, line.size() - 11);
+    }
+  }
+  return data;
+}
+
+int ErrorsDetected(const std::string& console) {
+  size_t at = console.find(" Errors detected");
+  if (at == std::string::npos || at < 6) return -1;
+  return std::stoi(console.substr(at - 6, 6));
+}
+
+int CountMatches(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::string ObjectFileMismatch(const std::string& program, const ObjectFileCase& expected) {
+  ScratchAssembly result = AssembleInScratch(program, expected.source);
+  std::string object = std::string(expected.records) + ":00000001FF\r\n";
+  std::ostringstream differences;
+  if (result.run.exitStatus != 0) differences << "exit status " << result.run.exitStatus << "\n";
+  if (result.object != object) {
+    differences << "object file:\n" << result.object << "instead of:\n" << object;
+  }
+  int errors = ErrorsDetected(result.run.output);
+  bool shown = expected.message == nullptr ||
+               result.run.output.find(expected.message) != std::string::npos;
+  if (errors != expected.errors || !shown) {
+    differences << "console, expecting " << expected.errors << " errors"
+                << (shown ? "" : " and the message") << ":\n" << result.run.output;
+  }
+  return differences.str();
 }

@@ -21,6 +21,14 @@ void RemoveScratchDir(const std::filesystem::path& dir);
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& dir, const std::string* stdinText = nullptr);
 
+// As RunProgram with standard input /dev/null, but every file the child writes is limited to
+// fileSizeLimit bytes (a full disk: writes past it come up short; -1 for no limit), and a
+// child still running after watchdogSeconds is killed (exitStatus 128 + 9), so that a hang
+// fails the test instead of stalling the suite.
+RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& dir, long fileSizeLimit,
+                            int watchdogSeconds);
+
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
@@ -35,6 +43,42 @@ ObjectBytes ParseIntelHex(const std::string& text);
 
 // The last line of an object file is an Intel hex end record or an S9 record.
 bool EndsWithEndRecord(const std::string& text);
+
+// One run of a program on a source written as TEST.ASM in a fresh scratch directory, which is
+// removed afterwards: the console, TEST.OBJ and TEST.LST (empty when absent), and the contents
+// of the other files asked for ("(missing)" for a file the run did not leave).
+struct ScratchAssembly {
+  RunResult run;
+  std::string object;
+  std::string listing;
+  bool objectExists = false;
+  std::vector<std::string> files;
+};
+ScratchAssembly AssembleInScratch(const std::string& program, const std::string& source,
+                                  const std::vector<std::string>& switches = {},
+                                  const std::vector<std::string>& otherFiles = {});
+
+// The lines of a text, each without its line end; a last line without one is kept.
+std::vector<std::string> SplitLines(const std::string& text, const std::string& lineEnd = "\r\n");
+// The data bytes of every Intel hex data record of an object file, in file order, as hex.
+std::string IntelDataHex(const std::string& object);
+// The count of the console's " Errors detected" line, -1 when it is missing.
+int ErrorsDetected(const std::string& console);
+int CountMatches(const std::string& text, const std::string& part);
+
+// A table row for the end-to-end object tests: a source, the exact data records of its object
+// file (the end record :00000001FF follows them), the diagnostic count, and a text the console
+// must show (nullptr for none).
+struct ObjectFileCase {
+  const char* what;
+  const char* source;
+  const char* records;
+  int errors;
+  const char* message;
+};
+// Assembles the case's source; one line per way the run differs from the case, empty when it
+// matches.
+std::string ObjectFileMismatch(const std::string& program, const ObjectFileCase& expected);
 
 inline const std::string kCrossZ80 = CROSSZ80_PATH;
 inline const std::string kCross85 = CROSS85_PATH;

@@ -12,38 +12,6 @@ namespace {
 
 constexpr const char* kEnd = ":00000001FF\r\n";
 
-struct Assembly {
-  RunResult run;
-  std::string object;
-  std::string listing;
-  std::vector<std::string> segmentFiles;   // contents, in the order asked for
-  bool objectExists = false;
-};
-
-Assembly Assemble(const std::string& program, const std::string& source,
-                  std::vector<std::string> args = {}, const std::vector<std::string>& segments = {}) {
-  std::filesystem::path dir = MakeScratchDir();
-  WriteFileText(dir / "TEST.ASM", source);
-  args.insert(args.begin(), "TEST");
-  Assembly result;
-  result.run = RunProgram(program, args, dir);
-  result.objectExists = std::filesystem::exists(dir / "TEST.OBJ");
-  if (result.objectExists) result.object = ReadFileText(dir / "TEST.OBJ");
-  result.listing = ReadFileText(dir / "TEST.LST");
-  for (const std::string& name : segments) {
-    result.segmentFiles.push_back(std::filesystem::exists(dir / name) ? ReadFileText(dir / name)
-                                                                      : "(missing)");
-  }
-  RemoveScratchDir(dir);
-  return result;
-}
-
-int ErrorsDetected(const std::string& console) {
-  size_t at = console.find(" Errors detected");
-  if (at == std::string::npos || at < 6) return -1;
-  return std::stoi(console.substr(at - 6, 6));
-}
-
 bool Shows(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -60,15 +28,7 @@ constexpr const char* kTwoSegments =
     "DATA\r\n"
     ".DB 3\r\n";
 
-struct OriginCase {
-  const char* what;
-  const char* source;
-  const char* records;
-  int errors;
-  const char* message;
-};
-
-const OriginCase kOriginCases[] = {
+const ObjectFileCase kOriginCases[] = {
     {"origin before a one-byte instruction", ".ORG 100H\r\nNOP\r\n", ":0101000000FE\r\n", 0, nullptr},
     {"a label on an origin line names the new origin", "L1: .ORG 200H\r\n.DW L1\r\n",
      ":020200000200FA\r\n", 0, nullptr},
@@ -91,6 +51,8 @@ const OriginCase kOriginCases[] = {
      " ***** origin expr must be evaluateable on first pass in line"},
     {"a name already in use is no segment name", ".EQU X, 1\r\n.SEGMENT X, 0\r\nX\r\n",
      ":03000000000000FD\r\n", 2, " ***** unnecessary expressions in line      2"},
+    {"a name used in an expression before is no segment name", ".DW X\r\n.SEGMENT X, 0\r\n",
+     ":020000000000FE\r\n", 2, " ***** unnecessary expressions in line      2,column= 10"},
     {"a segment name before its declaration is an undefined opcode",
      "DATA\r\n.SEGMENT DATA, 0\r\n", ":03000000000000FD\r\n", 1,
      " ***** undefined opcode in line      1"},
@@ -99,23 +61,15 @@ const OriginCase kOriginCases[] = {
 class Segments : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Segments, OriginsPagesAndLoadOffsets) {
-  for (const OriginCase& c : kOriginCases) {
-    Assembly result = Assemble(GetParam(), c.source);
-    EXPECT_EQ(result.run.exitStatus, 0) << c.what;
-    EXPECT_EQ(result.object, std::string(c.records) + kEnd) << c.what;
-    EXPECT_EQ(ErrorsDetected(result.run.output), c.errors) << c.what << "\n" << result.run.output;
-    if (c.message != nullptr) {
-      EXPECT_TRUE(Shows(result.run.output, c.message)) << c.what << "\n" << result.run.output;
-    }
-  }
+  for (const ObjectFileCase& c : kOriginCases) EXPECT_EQ(ObjectFileMismatch(GetParam(), c), "") << c.what;
 }
 
 TEST_P(Segments, ListingShowsLocationsWithinTheSegment) {
-  Assembly origin = Assemble(GetParam(), ".ORG 100H\r\nNOP\r\n");
+  ScratchAssembly origin = AssembleInScratch(GetParam(), ".ORG 100H\r\nNOP\r\n");
   EXPECT_TRUE(Shows(origin.listing, "000001 0100 ")) << origin.listing;
   EXPECT_TRUE(Shows(origin.listing, "000002 0100 00 ")) << origin.listing;
 
-  Assembly segments = Assemble(GetParam(), kTwoSegments);
+  ScratchAssembly segments = AssembleInScratch(GetParam(), kTwoSegments);
   EXPECT_TRUE(Shows(segments.listing, "000004 0000 01 ")) << segments.listing;
   EXPECT_TRUE(Shows(segments.listing, "000005 0001 ")) << segments.listing;
   EXPECT_TRUE(Shows(segments.listing, "000006 0001 02 ")) << segments.listing;
@@ -125,22 +79,35 @@ TEST_P(Segments, ListingShowsLocationsWithinTheSegment) {
 TEST_P(Segments, OneFilePerSegmentWithTheOSwitchOff) {
   const std::string withEmpty = std::string(kTwoSegments) + ".SEGMENT SPARE, 0\r\n.END 5\r\n";
   const char* end = ":00000501FA\r\n";
-  Assembly result = Assemble(GetParam(), withEmpty, {"-O"}, {"CODE.SEG", "DATA.SEG", "SPARE.SEG"});
+  ScratchAssembly result =
+      AssembleInScratch(GetParam(), withEmpty, {"-O"}, {"CODE.SEG", "DATA.SEG", "SPARE.SEG"});
   EXPECT_EQ(result.run.exitStatus, 0);
   EXPECT_FALSE(result.objectExists);
-  ASSERT_EQ(result.segmentFiles.size(), 3u);
-  EXPECT_EQ(result.segmentFiles[0],
+  ASSERT_EQ(result.files.size(), 3u);
+  EXPECT_EQ(result.files[0],
             std::string("\r\n:0100000009F6\r\n:050001000200000001F7\r\n") + end);
-  EXPECT_EQ(result.segmentFiles[1], std::string("\r\n:0101000001FD\r\n:0101010003FA\r\n") + end);
-  EXPECT_EQ(result.segmentFiles[2], std::string("\r\n") + end);
+  EXPECT_EQ(result.files[1], std::string("\r\n:0101000001FD\r\n:0101010003FA\r\n") + end);
+  EXPECT_EQ(result.files[2], std::string("\r\n") + end);
 
-  Assembly noSegments = Assemble(GetParam(), ".DB 9\r\n", {"-O"}, {"CODE.SEG"});
+  ScratchAssembly noSegments =
+      AssembleInScratch(GetParam(), ".DB 9\r\n", {"-O"}, {"CODE.SEG"});
   EXPECT_EQ(noSegments.object, std::string(":0100000009F6\r\n") + kEnd);
-  EXPECT_EQ(noSegments.segmentFiles[0], "(missing)");
+  EXPECT_EQ(noSegments.files[0], "(missing)");
+}
+
+// CODE and .CODE name the same file: it is made once, keeps the bytes of both and ends with
+// one end record.
+TEST_P(Segments, SegmentsNamingOneFileShareIt) {
+  ScratchAssembly result = AssembleInScratch(
+      GetParam(), ".DB 1\r\n.SEGMENT CODE, 100H\r\nCODE\r\n.DB 2\r\n.CODE\r\n.DB 3\r\n", {"-O"},
+      {"CODE.SEG"});
+  EXPECT_EQ(ErrorsDetected(result.run.output), 0) << result.run.output;
+  EXPECT_EQ(result.files[0],
+            std::string("\r\n:0100000001FE\r\n:0101000002FC\r\n:0100010003FB\r\n") + kEnd);
 }
 
 TEST_P(Segments, MotorolaRecordsWithAStartAddress) {
-  Assembly result = Assemble(GetParam(), ".ORG 100H\r\nNOP\r\n.END 100H\r\n", {"+AM"});
+  ScratchAssembly result = AssembleInScratch(GetParam(), ".ORG 100H\r\nNOP\r\n.END 100H\r\n", {"+AM"});
   EXPECT_EQ(result.object, "S104010000FA\r\nS9030100FB\r\n");
 }
 
@@ -148,7 +115,7 @@ TEST_P(Segments, TheTwoHundredFiftySixthSegmentIsRefused) {
   std::string source;
   for (int i = 1; i <= 256; ++i) source += std::string(".SEGMENT S") + std::to_string(i) + ", 0\r\n";
   source += "S255\r\n.DB 1\r\n";
-  Assembly result = Assemble(GetParam(), source);
+  ScratchAssembly result = AssembleInScratch(GetParam(), source);
   EXPECT_EQ(result.object, std::string(":0100000001FE\r\n") + kEnd);
   EXPECT_EQ(ErrorsDetected(result.run.output), 1) << result.run.output;
   EXPECT_TRUE(Shows(result.run.output, " ***** only 256 segments allowed in line    256"))

@@ -13,48 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Assembly {
-  RunResult run;
-  std::string object;
-  std::string listing;
-};
-
-Assembly Assemble(const std::string& program, const std::string& source) {
-  fs::path dir = MakeScratchDir();
-  WriteFileText(dir / "TEST.ASM", source);
-  Assembly result;
-  result.run = RunProgram(program, {"TEST"}, dir);
-  if (fs::exists(dir / "TEST.OBJ")) result.object = ReadFileText(dir / "TEST.OBJ");
-  if (fs::exists(dir / "TEST.LST")) result.listing = ReadFileText(dir / "TEST.LST");
-  RemoveScratchDir(dir);
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2) {
-    lines.push_back(text.substr(start, at - start));
-  }
-  return lines;
-}
-
-std::string ObjectData(const std::string& object) {
-  std::string data;
-  for (const std::string& line : Lines(object)) {
-    if (line.size() >= 11 && line[0] == ':' && line.substr(7, 2) == "00") {
-      data += line.substr(9, line.size() - 11);
-    }
-  }
-  return data;
-}
-
-int ErrorsDetected(const std::string& output) {
-  size_t at = output.find(" Errors detected");
-  if (at == std::string::npos || at < 6) return -1;
-  return std::stoi(output.substr(at - 6, 6));
-}
-
 const std::vector<std::string> kPrograms = {kCrossZ80, kCross85};
 
 struct DefinitionCase {
@@ -72,8 +30,8 @@ TEST_P(SymbolDirectiveTest, DefinesValuesInBothPrograms) {
   const DefinitionCase& c = GetParam();
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
-    Assembly result = Assemble(program, c.source);
-    EXPECT_EQ(ObjectData(result.object), c.data);
+    ScratchAssembly result = AssembleInScratch(program, c.source);
+    EXPECT_EQ(IntelDataHex(result.object), c.data);
     EXPECT_EQ(ErrorsDetected(result.run.output), static_cast<int>(c.diagnostics.size()))
         << result.run.output;
     for (int code : c.diagnostics) {
@@ -124,13 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SymbolDirectiveTest, OpdefMakesAnAliasOfAMnemonic) {
-  Assembly z80 = Assemble(kCrossZ80, " .OPDEF MOVE, LD\r\n MOVE A,B\r\n LD A,B\r\n");
-  EXPECT_EQ(ObjectData(z80.object), "7878");
+  ScratchAssembly z80 = AssembleInScratch(kCrossZ80, " .OPDEF MOVE, LD\r\n MOVE A,B\r\n LD A,B\r\n");
+  EXPECT_EQ(IntelDataHex(z80.object), "7878");
   EXPECT_EQ(ErrorsDetected(z80.run.output), 0);
-  Assembly i8085 = Assemble(kCross85, " .OPDEF MOVE, MOV\r\n MOVE A,B\r\n MOV A,B\r\n");
-  EXPECT_EQ(ObjectData(i8085.object), "7878");
+  ScratchAssembly i8085 = AssembleInScratch(kCross85, " .OPDEF MOVE, MOV\r\n MOVE A,B\r\n MOV A,B\r\n");
+  EXPECT_EQ(IntelDataHex(i8085.object), "7878");
   EXPECT_EQ(ErrorsDetected(i8085.run.output), 0);
-  Assembly reversed = Assemble(kCrossZ80, " .OPDEF MOVE, LD\r\n .OPDEF LD, MOVE\r\n");
+  ScratchAssembly reversed = AssembleInScratch(kCrossZ80, " .OPDEF MOVE, LD\r\n .OPDEF LD, MOVE\r\n");
   EXPECT_EQ(ErrorsDetected(reversed.run.output), 1);
   EXPECT_NE(reversed.run.output.find(std::string(MessageText(27))), std::string::npos);
 }
@@ -150,7 +108,7 @@ TEST_P(ListedValueTest, ListingShowsTheDefinedValue) {
   const ListedValueCase& c = GetParam();
   for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
-    std::vector<std::string> lines = Lines(Assemble(program, c.source).listing);
+    std::vector<std::string> lines = SplitLines(AssembleInScratch(program, c.source).listing);
     ASSERT_GT(lines.size(), c.line);
     ASSERT_GE(lines[c.line].size(), 11u) << lines[c.line];
     EXPECT_EQ(lines[c.line].substr(7, 4), c.addressField) << lines[c.line];

@@ -1,6 +1,8 @@
 // libFuzzer target: assembles an arbitrary byte string as a source file through the program's
 // own entry, in a scratch directory, then checks that the run left no spill file behind and
-// that every object file it wrote ends with an end record.
+// that every object file it wrote ends with an end record. A first byte 7F writes the rest of
+// the input 32 times over, so that short inputs reach the spill files of the record stream
+// and the expression list; a first byte 7E adds the switches -O +D (segment files, symbol file).
 #include <unistd.h>
 
 #include <cstdint>
@@ -51,17 +53,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return dir;
   }();
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
+  int copies = 1;
+  bool moreOutputs = false;
+  if (size > 0 && (data[0] == 0x7F || data[0] == 0x7E)) {
+    copies = data[0] == 0x7F ? 32 : 1;
+    moreOutputs = data[0] == 0x7E;
+    ++data;
+    --size;
+  }
   {
     std::ofstream source(scratch / "FUZZ.ASM", std::ios::binary);
-    source.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    for (int i = 0; i < copies; ++i) {
+      source.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
   }
   // Standard input is never read: the source exists, so the set-up loop ends at once.
   char program[] = "fuzz";
   char name[] = "FUZZ";
-  char* argv[] = {program, name, nullptr};
+  char noObjectFile[] = "-O";
+  char symbolFile[] = "+D";
+  char* argv[] = {program, name, noObjectFile, symbolFile, nullptr};
   std::string console;
   ConsoleCapture(&console);
-  Main(2, argv, FUZZ_BACKEND);
+  Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
   ConsoleCapture(nullptr);
 
   for (const auto& entry : fs::directory_iterator(scratch)) {

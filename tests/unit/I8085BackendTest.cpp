@@ -1,15 +1,14 @@
 // The 8085 back-end: its predefined rows, pass-one forms that write nothing or defer their
-// operand, and the pass-two completion of its three record types.
+// operand, the pass-two completion of its three record types, and the deferred data
+// records cross85 numbers apart from crossz80.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "backends/i8085/I8085Backend.h"
+#include "backends/z80/Z80Backend.h"
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
 #include "core/engine/PassOne.h"
@@ -17,21 +16,11 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 #include "platform/Console.h"
+#include "tests/unit/TestSources.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string RowName(const SeedEntry& row) {
-  std::string name(row.name, 8);
-  return name.substr(0, name.find_last_not_of(' ') + 1);
-}
-
-const SeedEntry* FindRow(const std::string& name) {
-  for (int i = 0; i < kI8085Backend.seedCount; ++i)
-    if (RowName(kI8085Backend.seedTable[i]) == name) return &kI8085Backend.seedTable[i];
-  return nullptr;
-}
 
 TEST(I8085Seeds, RowsHaveTheFixedLayout) {
   ASSERT_EQ(kI8085Backend.seedCount, 120);
@@ -41,19 +30,30 @@ TEST(I8085Seeds, RowsHaveTheFixedLayout) {
     EXPECT_EQ(row.unused, 2) << i;
     EXPECT_EQ(row.valueLow | row.valueHigh, 0) << i;
     EXPECT_EQ(row.machineLevel, 1) << i;
-    EXPECT_EQ(row.redefinable, i >= 113 ? 1 : 0) << RowName(row);
+    EXPECT_EQ(row.redefinable, i >= 113 ? 1 : 0) << SeedRowName(row);
   }
 }
 
 TEST(I8085Seeds, MnemonicsAreAlphabeticalWithConsecutiveKinds) {
   for (int i = 0; i < 80; ++i) {
     const SeedEntry& row = kI8085Backend.seedTable[i];
-    EXPECT_EQ(row.kind, 67 + i) << RowName(row);
+    EXPECT_EQ(row.kind, 67 + i) << SeedRowName(row);
     if (i > 0) {
-      EXPECT_LT(RowName(kI8085Backend.seedTable[i - 1]), RowName(row));
+      EXPECT_LT(SeedRowName(kI8085Backend.seedTable[i - 1]), SeedRowName(row));
     }
   }
-  EXPECT_EQ(RowName(kI8085Backend.seedTable[79]), "XTHL");
+  EXPECT_EQ(SeedRowName(kI8085Backend.seedTable[79]), "XTHL");
+}
+
+TEST(I8085Seeds, RegisterAndGenericRowsFollowTheTableOrder) {
+  const char* names[] = {
+      "A", "B", "C", "D", "E", "H", "L", "M", "BC", "DE", "HL", "SP", "PSW", "", ".NULL",
+      ".OPDEF", ".ORG", ".EJECT", ".PAGE", ".SET", ".DB", ".DW", ".DRW", ".DS", ".RS",
+      ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".CEQU", ".CSET", ".TITLE", ".END", "AND", "OR",
+      "NOT", "XOR", "MOD", "SHL", "SHR"};
+  ASSERT_EQ(80 + std::size(names), static_cast<size_t>(kI8085Backend.seedCount));
+  for (size_t i = 0; i < std::size(names); ++i)
+    EXPECT_EQ(SeedRowName(kI8085Backend.seedTable[80 + i]), names[i]) << i;
 }
 
 TEST(I8085Seeds, RegisterNamesAndPairAliases) {
@@ -61,7 +61,7 @@ TEST(I8085Seeds, RegisterNamesAndPairAliases) {
       {"A", 147}, {"B", 148}, {"C", 149}, {"D", 150}, {"E", 151}, {"H", 152}, {"L", 153},
       {"M", 154}, {"BC", 148}, {"DE", 150}, {"HL", 152}, {"SP", 155}, {"PSW", 156}};
   for (const auto& [name, kind] : registers) {
-    const SeedEntry* row = FindRow(name);
+    const SeedEntry* row = FindSeedRow(kI8085Backend, name);
     ASSERT_NE(row, nullptr) << name;
     EXPECT_EQ(row->kind, kind) << name;
   }
@@ -74,48 +74,17 @@ TEST(I8085Seeds, DirectiveKindsAgreeWithTheirRows) {
       ".CSET", ".CEQU", ".RS", ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".END", ".TITLE"};
   bool seen[kDirectiveCount] = {};
   for (int d = 0; d < kDirectiveCount; ++d) {
-    const SeedEntry* row = FindRow(names[d]);
+    const SeedEntry* row = FindSeedRow(kI8085Backend, names[d]);
     ASSERT_NE(row, nullptr) << names[d];
     EXPECT_EQ(row->kind, kI8085Backend.directiveKind[d]) << names[d];
     ASSERT_LT(row->kind, kDirectiveCount);
     EXPECT_FALSE(seen[row->kind]) << names[d];
     seen[row->kind] = true;
   }
-  const SeedEntry* blank = FindRow("");
+  const SeedEntry* blank = FindSeedRow(kI8085Backend, "");
   ASSERT_NE(blank, nullptr);
   EXPECT_EQ(blank->kind, kI8085Backend.directiveKind[static_cast<int>(Directive::Null)]);
 }
-
-// One source line run through the pass-one statement steps.
-struct PassOneLine {
-  std::filesystem::path path;
-  Options options;
-  std::unique_ptr<AssemblyState> state;
-
-  explicit PassOneLine(const std::string& text) {
-    path = std::filesystem::temp_directory_path() /
-           (std::string("i8085-line-") + std::to_string(::getpid()) + "-" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
-    std::ofstream(path, std::ios::binary) << text << "\r\n";
-    state = CreateAssemblyState(options, kI8085Backend);
-    EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
-    state->inPassOne = true;
-    SetUpPassOne(*state);
-    NextToken(*state);
-    StartStatement(*state);
-    AssembleStatement(*state);
-  }
-  ~PassOneLine() {
-    CloseFile(state->sourceFile);
-    std::filesystem::remove(path);
-  }
-  Bytes Stream() const { return Bytes(state->streamBuffer, state->streamBuffer + state->streamPos); }
-  std::vector<int> Codes() const {
-    std::vector<int> codes;
-    for (int i = 1; i <= state->errorCount; ++i) codes.push_back(state->errorQueue[i].code);
-    return codes;
-  }
-};
 
 struct PassOneCase {
   const char* line;
@@ -163,7 +132,7 @@ TEST(I8085PassOne, StreamRecordsLocationAndDiagnostics) {
       {" B A,5", {3, 0, 0, 0}, 3, {20}},
   };
   for (const PassOneCase& c : cases) {
-    PassOneLine line(c.line);
+    PassOneLine line(c.line, kI8085Backend);
     EXPECT_EQ(line.Stream(), c.stream) << c.line;
     EXPECT_EQ(line.state->passOne.locationCounter, c.advance) << c.line;
     EXPECT_EQ(line.Codes(), c.codes) << c.line;
@@ -173,14 +142,14 @@ TEST(I8085PassOne, StreamRecordsLocationAndDiagnostics) {
 TEST(I8085PassOne, CompleteFormsLeaveTheLineEndCurrent) {
   for (const char* text : {" NOP", " MOV A,B", " INR A", " PUSH B", " MVI A,1", " JMP 0",
                            " LXI H,LATER", " RST 1", " PSW 1,2"}) {
-    PassOneLine line(text);
+    PassOneLine line(text, kI8085Backend);
     EXPECT_EQ(line.state->token.kind, TokenKind::EndOfLine) << text;
   }
 }
 
 TEST(I8085PassOne, LabelsTakeTheStatementAddress) {
   for (const char* text : {"HERE: MOV A,B", "HERE: LXI SP,LATER", "HERE: HL"}) {
-    PassOneLine line(text);
+    PassOneLine line(text, kI8085Backend);
     SymbolRecord* here = LookupSymbol(*line.state, "HERE    ");
     EXPECT_TRUE(here->defined && here->valueKnown && !here->redefinable) << text;
     EXPECT_EQ(here->kind, TokenKind::UserSymbol) << text;
@@ -246,22 +215,47 @@ TEST(I8085PassTwo, CompletesDeferredOperands) {
 }
 
 TEST(I8085PassTwo, UnknownCpuRecordIsReportedAndTheNextByteReadAsARecord) {
-  Options options;
-  auto state = CreateAssemblyState(options, kI8085Backend);
-  ResetCodeStream(*state);
-  StreamPut(*state, 31);
-  StreamPut(*state, 0x55);
-  StreamFinish(*state);
-  state->inPassOne = false;
-  std::string console;
-  ConsoleCapture(&console);
-  state->passTwo.recordByte = StreamGet(*state);
-  state->backend->CompleteCpuRecord(*state);
-  ConsoleCapture(nullptr);
-  EXPECT_EQ(console, "assembler failure\n");
-  EXPECT_EQ(state->passTwo.listByteCount, 0);
-  EXPECT_EQ(state->errorCount, 0);
-  EXPECT_EQ(StreamGet(*state), 0x55);
+  // 31 and 37 are deferred-operand types of the other back-end.
+  for (uint8_t type : {28, 29, 31, 33, 34, 35, 37, 127}) {
+    Options options;
+    auto state = CreateAssemblyState(options, kI8085Backend);
+    ResetCodeStream(*state);
+    StreamPut(*state, type);
+    StreamPut(*state, 0x55);
+    StreamFinish(*state);
+    state->inPassOne = false;
+    std::string console;
+    ConsoleCapture(&console);
+    state->passTwo.recordByte = StreamGet(*state);
+    state->backend->CompleteCpuRecord(*state);
+    ConsoleCapture(nullptr);
+    EXPECT_EQ(console, "assembler failure\n") << int{type};
+    EXPECT_EQ(state->passTwo.listByteCount, 0) << int{type};
+    EXPECT_EQ(state->errorCount, 0) << int{type};
+    EXPECT_EQ(StreamGet(*state), 0x55) << int{type};
+  }
+}
+
+// The deferred data records are numbered differently by the two programs; each program's
+// pass two reads its own numbers, so the object bytes agree (the common golden sources).
+TEST(I8085PassOne, DeferredDataRecordsTakeThisProgramsNumbers) {
+  struct Case {
+    const char* line;
+    uint8_t cross85;
+    uint8_t crossz80;
+  };
+  const Case cases[] = {
+      {" .DB LATER", 9, 12},
+      {" .DW LATER", 10, 13},
+      {" .DRW LATER", 11, 14},
+  };
+  for (const Case& c : cases) {
+    PassOneLine i8085(c.line, kI8085Backend);
+    PassOneLine z80(c.line, kZ80Backend);
+    EXPECT_EQ(i8085.Stream(), Bytes{c.cross85}) << c.line;
+    EXPECT_EQ(z80.Stream(), Bytes{c.crossz80}) << c.line;
+    EXPECT_EQ(i8085.state->passOne.locationCounter, z80.state->passOne.locationCounter) << c.line;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,26 +34,6 @@ std::string Slurp(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-size_t CountOf(const std::string& text, const std::string& piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
-std::vector<std::string> SplitPages(const std::string& text) {
-  std::vector<std::string> pages(1);
-  for (char ch : text) {
-    if (ch == '\f') {
-      pages.emplace_back();
-    } else {
-      pages.back().push_back(ch);
-    }
-  }
-  return pages;
 }
 
 struct ListingFixture {
@@ -141,11 +123,9 @@ TEST(ListingPrimitives, PageHoldsPageLengthLessOneLines) {
       ListChar(*f.state, 'x');
       ListLineEnd(*f.state);
     }
-    std::vector<std::string> pages = SplitPages(f.Close());
-    ASSERT_EQ(pages.size(), 3u) << length;
-    EXPECT_EQ(CountOf(pages[0], "\r\n"), static_cast<size_t>(length - 1)) << length;
-    EXPECT_EQ(CountOf(pages[1], "\r\n"), static_cast<size_t>(length - 1)) << length;
-    EXPECT_EQ(pages[2], "x\r\n") << length;
+    std::string page;
+    for (int i = 0; i < length - 1; ++i) page += "x\r\n";
+    EXPECT_EQ(f.Close(), page + "\f" + page + "\f" + "x\r\n") << length;
   }
 }
 
@@ -208,107 +188,121 @@ TEST(ListingPrimitives, ListingThatCannotBeCreatedQueuesDiagnostic42) {
   CloseListing(*f.state);
 }
 
-TEST(ListingLines, FullLineShowsNumberAddressCodeAndSource) {
-  ListingFixture f;
-  f.UseSource("\tLD A,5\r\nNOP\r\n");
-  OpenListing(*f.state);
-  f.state->passTwo.location = f.state->passTwo.listAddress = 0x0100;
-  f.Emit({0x3E, 0x05});
-  ListFullLine(*f.state);
-  f.Emit({0x00});
-  ListFullLine(*f.state);
-  EXPECT_EQ(f.Close(), "000001 0100 3E05             \tLD A,5\r\n"
-                       "000002 0102 00               NOP\r\n");
-  EXPECT_EQ(std::string(f.state->currentLineNumber, 6), "000002");
-  EXPECT_EQ(std::string(f.state->nextLineNumber, 6), "000003");
-}
-
-TEST(ListingLines, EquateValueIsShownOnceInPlaceOfTheAddress) {
-  ListingFixture f;
-  f.UseSource("TEN .EQU 10\r\nNOP\r\n");
-  OpenListing(*f.state);
-  f.state->passTwo.location = f.state->passTwo.listAddress = 0x0200;
-  f.state->passTwo.listShowsValue = true;
-  f.state->passTwo.listValue = 0x000A;
-  ListFullLine(*f.state);
-  ListFullLine(*f.state);
-  EXPECT_EQ(f.Close(), "000001 000A                  TEN .EQU 10\r\n"
-                       "000002 0200                  NOP\r\n");
-}
-
-TEST(ListingLines, LongDataLineContinuesWithTheAddressOfItsFirstByte) {
-  ListingFixture f;
-  f.UseSource(" .DB 1,2,3,4,5,6,7,8,9,10\r\n");
-  OpenListing(*f.state);
-  f.Emit({1, 2, 3, 4, 5, 6, 7, 8});
-  ListFullLine(*f.state);
-  f.Emit({9, 10});
-  ListContinuationLine(*f.state);
-  EXPECT_EQ(f.Close(), "000001 0000 0102030405060708  .DB 1,2,3,4,5,6,7,8,9,10\r\n"
-                       "       0008 090A            \r\n");
-}
-
-TEST(ListingLines, DiagnosticsFollowTheLineWithCaretAndBanner) {
-  ListingFixture f;
-  f.UseSource("\tLD Q,5\r\n");
-  OpenListing(*f.state);
-  QueueDiagnostic(*f.state, 17, 5);         // found in pass two: shown on the console
-  QueueDiagnostic(*f.state, 128 + 36, 0);   // carried from pass one: listed only
-  ListFullLine(*f.state);
-  EXPECT_EQ(f.Close(), "000001 0000                  \tLD Q,5\r\n" + std::string(33, ' ') +
-                           "^\r\n  *****  Warning  ***** improper element in expression\r\n"
-                           "  *****  Warning  ***** expression must be in range -128 to 255\r\n");
-  EXPECT_EQ(f.console, "improper element in expression on line:000001 column:5\n");
-  EXPECT_EQ(f.state->diagnosticTotal, 2);
-  EXPECT_EQ(f.state->errorCount, 0);
-}
-
-TEST(ListingLines, UnlistedLineAppearsOnlyWithADiagnostic) {
-  ListingFixture f;
-  f.UseSource("A .EQU 1\r\nB: NOP\r\nC: NOP\r\n");
-  OpenListing(*f.state);
-  f.state->passTwo.listShowsValue = true;
-  f.state->passTwo.listValue = 1;
-  ListUnlistedLine(*f.state);
-  f.Emit({0x00});
-  QueueDiagnostic(*f.state, 42, 0);
-  ListUnlistedLine(*f.state);
-  f.Emit({0x00});
-  ListFullLine(*f.state);
-  EXPECT_EQ(f.Close(), "000002                 B: NOP\r\n"
-                       "  ******  Error  ****** cannot open listing file\r\n"
-                       "000003 0001 00               C: NOP\r\n");
-}
-
-TEST(ListingLines, UnlistedContinuationDropsItsBytesUnlessADiagnosticIsQueued) {
-  ListingFixture f;
-  OpenListing(*f.state);
-  f.Emit({1, 2});
-  ListUnlistedContinuation(*f.state);
-  EXPECT_EQ(f.state->passTwo.listByteCount, 0);
-  EXPECT_EQ(f.state->passTwo.listAddress, 2);
-  f.Emit({3});
-  QueueDiagnostic(*f.state, 36, 0);
-  ListUnlistedContinuation(*f.state);
-  EXPECT_EQ(f.Close(), "       0002 03              \r\n"
-                       "  *****  Warning  ***** expression must be in range -128 to 255\r\n");
-}
-
-TEST(ListingLines, CompactAndConditionalForms) {
-  ListingFixture f;
-  f.UseSource("ONE\r\nTWO\r\nTHREE\r\n");
-  OpenListing(*f.state);
-  f.Emit({0xAA});
-  ListCompactLine(*f.state);
-  f.Emit({0xBB});
-  ListConditionalLine(*f.state);            // no diagnostic: continuation, line skipped
-  QueueDiagnostic(*f.state, 20, 1);
-  ListConditionalLine(*f.state);            // a diagnostic: the full line
-  EXPECT_EQ(f.Close(), "000001                 ONE\r\n"
-                       "       0001 BB              \r\n"
-                       "000003 0002                  THREE\r\n" +
-                           std::string(29, ' ') + "^\r\n" +
-                           "  *****  Warning  ***** undefined opcode\r\n");
+// Each row plays the pass-two records of a few source lines over a fresh listing.
+TEST(ListingLines, RecordsListTheirLinesInTheThreeLayouts) {
+  using Play = std::function<void(ListingFixture&)>;
+  struct Case {
+    const char* what;
+    std::string source;
+    Play play;
+    std::string listing;
+    std::string console;
+  } cases[] = {
+      {"full lines: number, address, code and source", "\tLD A,5\r\nNOP\r\n",
+       [](ListingFixture& f) {
+         f.state->passTwo.location = f.state->passTwo.listAddress = 0x0100;
+         f.Emit({0x3E, 0x05});
+         ListFullLine(*f.state);
+         f.Emit({0x00});
+         ListFullLine(*f.state);
+         EXPECT_EQ(std::string(f.state->currentLineNumber, 6), "000002");
+         EXPECT_EQ(std::string(f.state->nextLineNumber, 6), "000003");
+       },
+       "000001 0100 3E05             \tLD A,5\r\n"
+       "000002 0102 00               NOP\r\n",
+       ""},
+      {"an equate's value once in place of the address", "TEN .EQU 10\r\nNOP\r\n",
+       [](ListingFixture& f) {
+         f.state->passTwo.location = f.state->passTwo.listAddress = 0x0200;
+         f.state->passTwo.listShowsValue = true;
+         f.state->passTwo.listValue = 0x000A;
+         ListFullLine(*f.state);
+         ListFullLine(*f.state);
+       },
+       "000001 000A                  TEN .EQU 10\r\n"
+       "000002 0200                  NOP\r\n",
+       ""},
+      {"a continuation with the address of its first byte", " .DB 1,2,3,4,5,6,7,8,9,10\r\n",
+       [](ListingFixture& f) {
+         f.Emit({1, 2, 3, 4, 5, 6, 7, 8});
+         ListFullLine(*f.state);
+         f.Emit({9, 10});
+         ListContinuationLine(*f.state);
+       },
+       "000001 0000 0102030405060708  .DB 1,2,3,4,5,6,7,8,9,10\r\n"
+       "       0008 090A            \r\n",
+       ""},
+      {"diagnostics of both passes with caret and banner", "\tLD Q,5\r\n",
+       [](ListingFixture& f) {
+         QueueDiagnostic(*f.state, 17, 5);         // found in pass two: shown on the console
+         QueueDiagnostic(*f.state, 128 + 36, 0);   // carried from pass one: listed only
+         ListFullLine(*f.state);
+         EXPECT_EQ(f.state->diagnosticTotal, 2);
+         EXPECT_EQ(f.state->errorCount, 0);
+       },
+       "000001 0000                  \tLD Q,5\r\n" + std::string(33, ' ') +
+           "^\r\n  *****  Warning  ***** improper element in expression\r\n"
+           "  *****  Warning  ***** expression must be in range -128 to 255\r\n",
+       "improper element in expression on line:000001 column:5\n"},
+      {"an unlisted line appears only with a diagnostic, without address and code",
+       "A .EQU 1\r\nB: NOP\r\nC: NOP\r\n",
+       [](ListingFixture& f) {
+         f.state->passTwo.listShowsValue = true;
+         f.state->passTwo.listValue = 1;
+         ListUnlistedLine(*f.state);
+         f.Emit({0x00});
+         QueueDiagnostic(*f.state, 42, 0);
+         ListUnlistedLine(*f.state);
+         f.Emit({0x00});
+         ListFullLine(*f.state);
+       },
+       "000002                 B: NOP\r\n"
+       "  ******  Error  ****** cannot open listing file\r\n"
+       "000003 0001 00               C: NOP\r\n",
+       "cannot open listing file on line:000002 column:0\n"},
+      {"an unlisted continuation drops its bytes unless a diagnostic is queued", "",
+       [](ListingFixture& f) {
+         f.Emit({1, 2});
+         ListUnlistedContinuation(*f.state);
+         EXPECT_EQ(f.state->passTwo.listByteCount, 0);
+         EXPECT_EQ(f.state->passTwo.listAddress, 2);
+         f.Emit({3});
+         QueueDiagnostic(*f.state, 36, 0);
+         ListUnlistedContinuation(*f.state);
+       },
+       "       0002 03              \r\n"
+       "  *****  Warning  ***** expression must be in range -128 to 255\r\n",
+       "expression must be in range -128 to 255 on line:000000 column:0\n"},
+      {"the compact and the conditional forms", "ONE\r\nTWO\r\nTHREE\r\n",
+       [](ListingFixture& f) {
+         f.Emit({0xAA});
+         ListCompactLine(*f.state);
+         f.Emit({0xBB});
+         ListConditionalLine(*f.state);            // no diagnostic: continuation, line skipped
+         QueueDiagnostic(*f.state, 20, 1);
+         ListConditionalLine(*f.state);            // a diagnostic: the full line
+       },
+       "000001                 ONE\r\n"
+       "       0001 BB              \r\n"
+       "000003 0002                  THREE\r\n" +
+           std::string(29, ' ') + "^\r\n" + "  *****  Warning  ***** undefined opcode\r\n",
+       "undefined opcode on line:000003 column:1\n"},
+      {"the line after six nines is numbered with six zeros", "A\r\nB\r\n",
+       [](ListingFixture& f) {
+         std::memcpy(f.state->nextLineNumber, "999999", 6);
+         ListFullLine(*f.state);
+         ListFullLine(*f.state);
+       },
+       "999999 0000                  A\r\n000000 0000                  B\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    ListingFixture f;
+    f.UseSource(c.source);
+    OpenListing(*f.state);
+    c.play(f);
+    EXPECT_EQ(f.Close(), c.listing) << c.what;
+    EXPECT_EQ(f.console, c.console) << c.what;
+  }
 }
 
 TEST(ListingLines, SourceLineEndsAreCopiedAsTheLexerCountsThem) {
@@ -355,16 +349,6 @@ TEST(ListingLines, FormFeedInTheSourceStartsAPageWithoutHeading) {
                        "000003 0000                  C\r\n"
                        "\fTitle: T\r\n"
                        "000004 0000                  D\r\n");
-}
-
-TEST(ListingLines, LineNumberAfterSixNinesIsSixZeros) {
-  ListingFixture f;
-  f.UseSource("A\r\nB\r\n");
-  OpenListing(*f.state);
-  std::memcpy(f.state->nextLineNumber, "999999", 6);
-  ListFullLine(*f.state);
-  ListFullLine(*f.state);
-  EXPECT_EQ(f.Close(), "999999 0000                  A\r\n000000 0000                  B\r\n");
 }
 
 TEST(ListingLines, PageEjectBreaksThePageAndSkippedLinesLeaveTheCountAlone) {
@@ -433,25 +417,27 @@ TEST(SymbolTableListing, OnlyUserSymbolsAreListedInTableOrder) {
 TEST(SymbolTableListing, PagesOfTheDefaultGeometry) {
   struct Case {
     int symbols;
-    size_t formFeeds;
-    size_t lines;
+    long formFeeds;
+    long lines;
   } cases[] = {{0, 1, 0}, {520, 3, 65}, {521, 3, 66}, {1040, 5, 130}};
   for (const Case& c : cases) {
     SymbolFixture f;
-    for (int i = 0; i < c.symbols; ++i) f.Add(std::string("S").append(std::to_string(i)).c_str(), 0);
+    for (int i = 0; i < c.symbols; ++i) {
+      f.Add(std::string("S").append(std::to_string(i)).c_str(), 0);
+    }
     std::string text = f.Table();
     // Every full page ends with the page break of its last line end, and the next page of
     // the table starts with a form feed of its own.
-    EXPECT_EQ(CountOf(text, "\f"), c.formFeeds) << c.symbols;
-    EXPECT_EQ(CountOf(text, "\r\n"), c.lines) << c.symbols;
-    EXPECT_EQ(CountOf(text, "="), static_cast<size_t>(c.symbols)) << c.symbols;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), c.formFeeds) << c.symbols;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << c.symbols;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '='), c.symbols) << c.symbols;
   }
 }
 
 TEST(SymbolTableListing, OutsizedGeometriesAreClampedAndEveryoneIsListed) {
   struct Case {
     int width, length;
-    size_t longestLine;   // entries on the widest line
+    long longestLine;   // entries on the widest line
   } cases[] = {{132, 200, 8}, {1000, 66, 14}, {32767, 32767, 14}, {0, 0, 1}, {-16, -3, 1},
                {15, 1, 1}};
   for (const Case& c : cases) {
@@ -460,11 +446,12 @@ TEST(SymbolTableListing, OutsizedGeometriesAreClampedAndEveryoneIsListed) {
     f.options.pageLength = static_cast<int16_t>(c.length);
     for (int i = 0; i < 1500; ++i) f.Add(std::string("S").append(std::to_string(i)).c_str(), 0);
     std::string text = f.Table();
-    EXPECT_EQ(CountOf(text, "="), 1500u) << c.width << "x" << c.length;
-    size_t longest = 0, start = 0;
-    for (size_t end = text.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = text.find("\r\n", start)) {
-      longest = std::max(longest, CountOf(text.substr(start, end - start), "="));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '='), 1500) << c.width << "x" << c.length;
+    long longest = 0;
+    for (auto start = text.begin(); start != text.end();) {
+      auto end = std::find(start, text.end(), '\n');
+      longest = std::max(longest, static_cast<long>(std::count(start, end, '=')));
+      start = end == text.end() ? end : end + 1;
     }
     EXPECT_EQ(longest, c.longestLine) << c.width << "x" << c.length;
   }
@@ -516,7 +503,7 @@ TEST(SymbolFile, FileThatCannotBeCreatedQueuesDiagnostic42) {
   EXPECT_FALSE(f.options.symbolFileRequested);
   ASSERT_EQ(f.state->errorCount, 1);
   EXPECT_EQ(f.state->errorQueue[1].code, 42);
-  EXPECT_EQ(CountOf(text, "START"), 1u);
+  EXPECT_EQ(text, "\f" + Entry("START", "0100") + "\r\n");
 }
 
 }  // namespace

@@ -172,18 +172,38 @@ TEST_F(ObjectFileTest, OneFilePerSegment) {
   EXPECT_FALSE(std::filesystem::exists("OUT.OBJ"));
 }
 
-TEST_F(ObjectFileTest, SegmentsInOneFileWhenTheSwitchAsksForIt) {
-  SymbolRecord data = MakeSegment("DATA    ", 1, 0x0100);
-  state->segmentTable[1] = &data;
-  state->segmentCount = 1;
-  state->segmentsDeclared = true;
-  BeginObjectOutput(*state);
-  Emit({0xC9});
-  SwitchTo(1);
-  Emit({0x55});
-  FinishObjectOutput(*state);
-  EXPECT_EQ(Read("OUT.OBJ"), ":01000000C936\r\n:0101000055A9\r\n:00000001FF\r\n");
-  EXPECT_FALSE(std::filesystem::exists("CODE.SEG"));
+// A second segment at load offset 0100, one byte in each segment. A segment named like the
+// file of .CODE shares that file: every byte is kept and the end record is written once.
+TEST_F(ObjectFileTest, TwoSegmentsInOneFile) {
+  struct Case {
+    const char* name;
+    bool singleObjectFile;
+    const char* file;
+    const char* expected;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"DATA    ", true, "OUT.OBJ", ":01000000C936\r\n:0101000055A9\r\n:00000001FF\r\n", "CODE.SEG"},
+      {"CODE    ", false, "CODE.SEG", "\r\n:01000000C936\r\n:0101000055A9\r\n:00000001FF\r\n",
+       "OUT.OBJ"},
+  };
+  for (const Case& c : cases) {
+    options.singleObjectFile = c.singleObjectFile;
+    state = CreateAssemblyState(options, kZ80Backend);
+    SymbolRecord second = MakeSegment(c.name, 1, 0x0100);
+    state->segmentTable[0] = &code;
+    state->segmentTable[1] = &second;
+    state->segmentCount = 1;
+    state->segmentsDeclared = true;
+    BeginObjectOutput(*state);
+    Emit({0xC9});
+    SwitchTo(1);
+    Emit({0x55});
+    FinishObjectOutput(*state);
+    EXPECT_EQ(Read(c.file), c.expected) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(c.absent)) << c.name;
+    std::filesystem::remove(c.file);
+  }
 }
 
 TEST_F(ObjectFileTest, MultiFileSwitchWithoutSegmentsWritesTheObjectFile) {
@@ -193,20 +213,6 @@ TEST_F(ObjectFileTest, MultiFileSwitchWithoutSegmentsWritesTheObjectFile) {
   FinishObjectOutput(*state);
   EXPECT_EQ(Read("OUT.OBJ"), ":01000000C936\r\n:00000001FF\r\n");
   EXPECT_FALSE(std::filesystem::exists("CODE.SEG"));
-}
-
-TEST_F(ObjectFileTest, SegmentsSharingAFileNameKeepEveryByteAndOneEndRecord) {
-  SymbolRecord plain = MakeSegment("CODE    ", 1, 0x0100);
-  state->segmentTable[1] = &plain;
-  state->segmentCount = 1;
-  state->segmentsDeclared = true;
-  options.singleObjectFile = false;
-  BeginObjectOutput(*state);
-  Emit({0xC9});
-  SwitchTo(1);
-  Emit({0x55});
-  FinishObjectOutput(*state);
-  EXPECT_EQ(Read("CODE.SEG"), "\r\n:01000000C936\r\n:0101000055A9\r\n:00000001FF\r\n");
 }
 
 TEST(SegmentFileName, NameUpToTheFirstBlankWithoutLeadingDots) {

@@ -107,6 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/SRC:TEST", "/SRC:TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {1}},
         NameCase{"\\SRC:TEST", "\\SRC:TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {1}},
         NameCase{"AB", "AB.ASM", "AB", "AB.LST", "AB.sym", "AB.OBJ", {}},
+        // Joined arguments: a switch after the name, or before it, leaves the name whole.
+        NameCase{"TEST+L", "TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {}},
+        NameCase{"+LTEST", "TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {}},
+        NameCase{"TE+DST", "TEST.ASM", "TEST", "TEST.LST", "TEST.sym", "TEST.OBJ", {}},
+        NameCase{"b:\\src\\test.z80", "B:\\SRC\\TEST.Z80", "TEST", "TEST.LST", "TEST.sym",
+                 "TEST.OBJ", {}},
+        // A word followed by a switch and another word is dropped for the second word.
+        NameCase{"ONE +D TWO", "TWO.ASM", "TWO", "TWO.LST", "TWO.sym", "TWO.OBJ", {}},
+        NameCase{"ONE TWO THREE", "THREE.ASM", "THREE", "THREE.LST", "THREE.sym", "THREE.OBJ", {}},
         // A single character before the appended blank is never scanned.
         NameCase{"A", ".ASM", "", ".LST", ".sym", ".OBJ", {}},
         NameCase{"", ".ASM", "", ".LST", ".sym", ".OBJ", {}},

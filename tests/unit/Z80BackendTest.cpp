@@ -2,8 +2,6 @@
 // records pass one writes for deferred operands, and record types pass one never writes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,22 +12,14 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 #include "platform/Console.h"
+#include "tests/unit/TestSources.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string RowName(const SeedEntry& row) {
-  std::string name(row.name, 8);
-  return name.substr(0, name.find_last_not_of(' ') + 1);
-}
-
-const SeedEntry* FindRow(const std::string& name) {
-  for (int i = 0; i < kZ80Backend.seedCount; ++i) {
-    if (RowName(kZ80Backend.seedTable[i]) == name) return &kZ80Backend.seedTable[i];
-  }
-  return nullptr;
-}
+std::string RowName(const SeedEntry& row) { return SeedRowName(row); }
+const SeedEntry* FindRow(const std::string& name) { return FindSeedRow(kZ80Backend, name); }
 
 bool IsOperatorWord(const std::string& name) {
   for (const char* word : {"AND", "OR", "NOT", "XOR", "MOD", "SHL", "SHR"}) {
@@ -106,33 +96,6 @@ TEST(Z80Seeds, DirectiveKindsAgreeWithTheirRows) {
   EXPECT_EQ(FindRow(""), nullptr);
 }
 
-// One source line run through the pass-one statement steps.
-struct PassOneLine {
-  std::filesystem::path path;
-  Options options;
-  std::unique_ptr<AssemblyState> state;
-
-  explicit PassOneLine(const std::string& text) {
-    path = std::filesystem::temp_directory_path() /
-           (std::string("z80-line-") + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
-    std::ofstream(path, std::ios::binary) << text << "\r\n";
-    state = CreateAssemblyState(options, kZ80Backend);
-    EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
-    state->inPassOne = true;
-    SetUpPassOne(*state);
-    NextToken(*state);
-    StartStatement(*state);
-    AssembleStatement(*state);
-  }
-  ~PassOneLine() {
-    CloseFile(state->sourceFile);
-    std::filesystem::remove(path);
-  }
-  Bytes Stream() const {
-    return Bytes(state->streamBuffer, state->streamBuffer + state->streamPos);
-  }
-};
-
 struct DeferredCase {
   const char* line;
   Bytes stream;
@@ -161,7 +124,7 @@ TEST(Z80PassOne, DeferredOperandsWriteTheirRecords) {
       {" EX AF,AF'", {1, 0x08}, 1},
   };
   for (const DeferredCase& c : cases) {
-    PassOneLine line(c.line);
+    PassOneLine line(c.line, kZ80Backend);
     EXPECT_EQ(line.Stream(), c.stream) << c.line;
     EXPECT_EQ(line.state->passOne.locationCounter, c.advance) << c.line;
     EXPECT_EQ(line.state->errorCount, 0) << c.line;
@@ -171,7 +134,7 @@ TEST(Z80PassOne, DeferredOperandsWriteTheirRecords) {
 
 TEST(Z80PassOne, LabelsAreDefinedEvenWhenTheInstructionIsWrong) {
   for (const char* text : {"HERE: PUSH SP", "HERE: LD (1234H),B", "HERE: NZ 5", "HERE: NOP"}) {
-    PassOneLine line(text);
+    PassOneLine line(text, kZ80Backend);
     SymbolRecord* here = LookupSymbol(*line.state, "HERE    ");
     EXPECT_TRUE(here->defined && here->valueKnown) << text;
     EXPECT_EQ(here->value, 0) << text;

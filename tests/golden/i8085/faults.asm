@@ -25,23 +25,30 @@
  LDAX PSW                 ; !17 !7
  DAD PSW                  ; !17 !7
  INX PSW                  ; !17 !7
+ DCX PSW                  ; !17 !7
+ LDAX H                   ; !17 !7
+ PUSH A                   ; !17 !7
+ MVI SP,5                 ; !17 !7
+ INR                      ; !17
  RST 8                    ; = C7 !36 -- reduced to RST 0 in the first pass
  RST 15                   ; = FF !36
  RST -1                   ; = FF !36
  RST LATER3               ; = DF -- completed in the second pass
- RST LATER9               ; = 0F !36 -- not reduced in the second pass: C7 + 72
- MVI A,LATE300           ; = 3E 2C !36
- ADI LATEM257            ; = C6 FF !36
- CPI LATEM256            ; = FE 00
+ RST LATER9               ; = 0F !36@0 -- not reduced in the second pass: C7 + 72
+ MVI A,LATE300            ; = 3E 2C !36@0 -- the second pass checks at column 0
+ ADI LATEM257             ; = C6 FF !36@0
+ CPI LATEM256             ; = FE 00
+ RST LATEM1               ; = BF !36@0 -- C7 - 8
  NOP A                    ; = 00 !7
  JMP                      ; = C3 00 00 -- an empty operand counts as 0
  AND B                    ; = 00 00 00 !20 -- no such 8085 mnemonic
  B A                      ; = 00 00 00 !20 -- a register in the operation field
 HERE: PSW                 ; = 00 00 00 !20
- JMP HERE                 ; = C3 24 00
+ JMP HERE                 ; = C3 25 00
  .EQU LATER3,3
  .EQU LATER9,9
  .EQU LATE300,300
  .EQU LATEM257,-257
  .EQU LATEM256,-256
+ .EQU LATEM1,-1
  .END

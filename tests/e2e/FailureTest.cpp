@@ -1,0 +1,286 @@
+// Failing disks and bad files: listings and object files that cannot be created or written,
+// spill files on a full disk, unreadable and absurd sources. Nothing may crash, hang, or
+// report success over output it did not write.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWatchdogSeconds = 600;
+
+struct Cpu {
+  const std::string* program;
+  const char* loadA;  // opcode 3E in both instruction sets
+};
+const Cpu kZ80 = {&kCrossZ80, "LD A,"};
+const Cpu k8085 = {&kCross85, "MVI A,"};
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::string SummaryPart(const std::string& output) {
+  size_t at = output.rfind(" lines assembled");
+  return at == std::string::npos || at < 6 ? "" : output.substr(at - 6);
+}
+
+// A few thousand listed lines: a listing of about thirty blocks, an object file of a few.
+std::string MediumSource(const Cpu& cpu) {
+  std::string text = "        .ORG 100H\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += "L" + std::to_string(10000 + i) + ":  " + cpu.loadA + std::to_string(i % 256) +
+            "     ; line " + std::to_string(i) + "\r\n";
+  }
+  return text + "        .END\r\n";
+}
+
+void ExpectNoSpillFileLeft(const fs::path& dir) {
+  EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
+}
+
+class FailingOutput : public testing::TestWithParam<const Cpu*> {
+ protected:
+  void SetUp() override {
+    dir = MakeScratchDir();
+    WriteFileText(dir / "TEST.ASM", MediumSource(*GetParam()));
+    good = RunProgram(*GetParam()->program, {"TEST"}, dir);
+    ASSERT_EQ(good.exitStatus, 0);
+    goodListing = ReadFileText(dir / "TEST.LST");
+    goodObject = ReadFileText(dir / "TEST.OBJ");
+    fs::remove(dir / "TEST.LST");
+    fs::remove(dir / "TEST.OBJ");
+  }
+  void TearDown() override { RemoveScratchDir(dir); }
+
+  fs::path dir;
+  RunResult good;
+  std::string goodListing, goodObject;
+};
+
+TEST_P(FailingOutput, ListingOnAFullDeviceReportsEveryShortBlockAndKeepsTheObject) {
+  fs::create_symlink("/dev/full", dir / "TEST.LST");
+  RunResult run = RunProgram(*GetParam()->program, {"TEST"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  int blocks = static_cast<int>((goodListing.size() + 8191) / 8192);
+  ASSERT_GT(blocks, 20);
+  EXPECT_EQ(Count(run.output, "disk full cannot finish listing\n"), blocks);
+  EXPECT_EQ(SummaryPart(run.output), SummaryPart(good.output));
+  EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
+}
+
+TEST_P(FailingOutput, ListingThatCannotBeCreatedIsDiagnosedAndTheRunGoesOn) {
+  fs::create_directory(dir / "TEST.LST");
+  RunResult run = RunProgram(*GetParam()->program, {"TEST"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(Count(run.output, "cannot open listing file"), 1) << run.output;
+  EXPECT_NE(run.output.find("     1 Errors detected"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
+}
+
+TEST_P(FailingOutput, ObjectThatCannotBeCreatedOrWrittenEndsTheRunWithAMessage) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const fs::path& object);
+  } cases[] = {
+      {"a directory in the way", [](const fs::path& object) { fs::create_directory(object); }},
+      {"a full device", [](const fs::path& object) { fs::create_symlink("/dev/full", object); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "TEST.OBJ");
+    c.prepare(dir / "TEST.OBJ");
+    RunResult run = RunProgram(*GetParam()->program, {"TEST", "-L"}, dir);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.errors.find("TEST.OBJ"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find(" lines assembled"), std::string::npos) << run.output;
+  }
+}
+
+// The source's records do not fit one block, nor do its deferred expressions (each .SET
+// is deferred and assigned in pass two); the object file stays tiny.
+std::string SpillingSource(const Cpu& cpu) {
+  std::string text = "        .ORG 100H\r\n";
+  for (int i = 0; i < 6000; ++i) text += "        .SET LATER,FWD+" + std::to_string(i) + "\r\n";
+  return text + "        .DW LATER\r\nFWD:    " + cpu.loadA + "5\r\n        .END\r\n";
+}
+
+TEST_P(FailingOutput, SpillFileThatCannotBeCreatedEndsTheRunWithAMessage) {
+  for (const char* spill : {"z0z0z0z0.tmp", "z1z1z1z1.tmp"}) {
+    SCOPED_TRACE(spill);
+    WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
+    fs::create_directory(dir / spill);
+    RunResult run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.errors.find(spill), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find(" lines assembled"), std::string::npos) << run.output;
+    fs::remove_all(dir / "z0z0z0z0.tmp");  // a failed run leaves its other spill file
+    fs::remove_all(dir / "z1z1z1z1.tmp");
+  }
+}
+
+// A disk that fills while pass one spills: "disk full" on the console, and pass two still
+// comes to its end (it may lose step with the truncated files, but must not loop or crash).
+TEST_P(FailingOutput, DiskFullWhileSpillingIsDiagnosedAndTheRunEnds) {
+  WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
+  RunResult run = RunProgramLimited(*GetParam()->program, {"SPILL", "-L"}, dir, 20000,
+                                    kWatchdogSeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_NE(run.output.find("disk full"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" Errors detected"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("     0 Errors detected"), std::string::npos) << run.output;
+  EXPECT_TRUE(EndsWithEndRecord(ReadFileText(dir / "SPILL.OBJ")));
+  ExpectNoSpillFileLeft(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, FailingOutput, testing::Values(&kZ80, &k8085),
+                         [](const testing::TestParamInfo<const Cpu*>& info) {
+                           return std::string(info.param == &kZ80 ? "Z80" : "I8085");
+                         });
+
+// Sources that cannot be opened as files: the set-up loop says so and, with no input left,
+// ends with status 1 instead of waiting.
+TEST(BadSource, UnopenableSourcesArePromptedForAgain) {
+  fs::path dir = MakeScratchDir();
+  fs::create_directory(dir / "FOLDER.ASM");
+  WriteFileText(dir / "LOCKED.ASM", "        NOP\r\n");
+  fs::permissions(dir / "LOCKED.ASM", fs::perms::none);
+  struct Case {
+    const char* name;
+    bool skip;
+  } cases[] = {{"FOLDER", false}, {"LOCKED", geteuid() == 0}};  // root reads anything
+  for (const Case& c : cases) {
+    if (c.skip) continue;
+    SCOPED_TRACE(c.name);
+    for (const std::string* program : {&kCrossZ80, &kCross85}) {
+      RunResult run = RunProgram(*program, {c.name}, dir);
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_NE(run.output.find(std::string(" cannot find file: ") + c.name + ".ASM"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(run.output.find("start assembly"), std::string::npos);
+    }
+  }
+  fs::permissions(dir / "LOCKED.ASM", fs::perms::owner_all);
+  RemoveScratchDir(dir);
+}
+
+struct Outcome {
+  RunResult run;
+  std::string object, listing;
+};
+
+Outcome Assemble(const Cpu& cpu, const std::string& source, const std::vector<std::string>& args) {
+  fs::path dir = MakeScratchDir();
+  WriteFileText(dir / "TEST.ASM", source);
+  Outcome outcome;
+  outcome.run = RunProgramLimited(*cpu.program, args, dir, -1, kWatchdogSeconds);
+  outcome.object = ReadFileText(dir / "TEST.OBJ");
+  if (fs::exists(dir / "TEST.LST")) outcome.listing = ReadFileText(dir / "TEST.LST");
+  ExpectNoSpillFileLeft(dir);
+  RemoveScratchDir(dir);
+  return outcome;
+}
+
+void ExpectCompleteRun(const Outcome& outcome) {
+  EXPECT_EQ(outcome.run.exitStatus, 0) << outcome.run.errors;
+  EXPECT_EQ(outcome.run.errors, "");
+  EXPECT_NE(outcome.run.output.find(" Errors detected\n"), std::string::npos);
+  EXPECT_TRUE(EndsWithEndRecord(outcome.object)) << outcome.object;
+}
+
+// Object bytes in file order, without addresses.
+std::vector<uint8_t> Bytes(const std::string& object) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t word : ParseIntelHex(object).bytes) bytes.push_back(static_cast<uint8_t>(word));
+  return bytes;
+}
+
+class AbsurdSource : public testing::TestWithParam<const Cpu*> {};
+
+TEST_P(AbsurdSource, BinaryGarbageIsAssembledToTheEnd) {
+  std::string garbage;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char ch = static_cast<char>(seed >> 16);
+    garbage += ch == 26 ? '\n' : ch;  // an end-of-file mark would stop it at once
+  }
+  Outcome outcome = Assemble(*GetParam(), garbage, {"TEST"});
+  ExpectCompleteRun(outcome);
+  EXPECT_EQ(outcome.run.output.find("     0 Errors detected"), std::string::npos);
+}
+
+TEST_P(AbsurdSource, LinesOfAHundredThousandCharacters) {
+  const Cpu& cpu = *GetParam();
+  std::string comment(100000, 'x');
+  std::string items = "1";
+  for (int i = 1; i < 33000; ++i) items += "," + std::to_string(i % 100);
+  std::string source = "        NOP ; " + comment + "\r\n        .DB " + items + "\r\n        " +
+                       cpu.loadA + "5\r\n        .END\r\n";
+  Outcome outcome = Assemble(cpu, source, {"TEST"});
+  ExpectCompleteRun(outcome);
+  EXPECT_NE(outcome.run.output.find("     0 Errors detected"), std::string::npos)
+      << outcome.run.output;
+  std::vector<uint8_t> expected = {0x00, 1};
+  for (int i = 1; i < 33000; ++i) expected.push_back(static_cast<uint8_t>(i % 100));
+  expected.push_back(0x3E);
+  expected.push_back(5);
+  EXPECT_EQ(Bytes(outcome.object), expected);
+  EXPECT_NE(outcome.listing.find(comment + "\r\n"), std::string::npos);
+}
+
+TEST_P(AbsurdSource, ThreeHundredDiagnosticsOnOneLineReportTheFirst255AndTheLast) {
+  std::string items;
+  for (int i = 0; i < 299; ++i) items += "300,";
+  Outcome outcome = Assemble(*GetParam(), "        .DB " + items + "1/0\r\n        .END\r\n",
+                             {"TEST"});
+  ExpectCompleteRun(outcome);
+  EXPECT_NE(outcome.run.output.find("   256 Errors detected"), std::string::npos)
+      << outcome.run.output;
+  EXPECT_EQ(Count(outcome.listing, "expression must be in range -128 to 255"), 255);
+  EXPECT_EQ(Count(outcome.listing, "division by 0"), 1);
+  EXPECT_EQ(Bytes(outcome.object).size(), 300u);
+}
+
+TEST_P(AbsurdSource, FiftyThousandSymbols) {
+  std::string source;
+  for (int i = 0; i < 50000; ++i) {
+    char line[40];
+    // Names in one bucket and names spread over many: both list walks get long.
+    if (i % 2 != 0) {
+      std::snprintf(line, sizeof line, "S%05d: NOP\r\n", i);
+    } else {
+      std::snprintf(line, sizeof line, "%c%c%05d: NOP\r\n", 'A' + i % 26, 'A' + (i / 26) % 26, i);
+    }
+    source += line;
+  }
+  source += "        .DW S49999,AA00000\r\n        .END\r\n";
+  Outcome outcome = Assemble(*GetParam(), source, {"TEST"});
+  ExpectCompleteRun(outcome);
+  EXPECT_NE(outcome.run.output.find("     0 Errors detected"), std::string::npos)
+      << outcome.run.output;
+  std::vector<uint8_t> bytes = Bytes(outcome.object);
+  ASSERT_EQ(bytes.size(), 50004u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()),
+            (std::vector<uint8_t>{0xC3, 0x4F, 0x00, 0x00}));
+  EXPECT_NE(outcome.listing.find("S49999"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, AbsurdSource, testing::Values(&kZ80, &k8085),
+                         [](const testing::TestParamInfo<const Cpu*>& info) {
+                           return std::string(info.param == &kZ80 ? "Z80" : "I8085");
+                         });
+
+}  // namespace
