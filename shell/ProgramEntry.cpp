@@ -37,6 +37,17 @@ bool WouldOverwriteSource(const Options& options, const HostFile& source) {
   return false;
 }
 
+// A base name with a '.' of its own keeps both the listing and the object file from getting
+// an extension, so without a P device they would be one file, each run clobbering the other.
+bool OutputsShareOneFile(const Options& options) {
+  if (!options.listingRequested) return false;
+  if (MapHostPath(options.listingName, false) != MapHostPath(options.objectName, false)) {
+    return false;
+  }
+  ConsoleLine(" listing and object file would share one name: " + options.objectName);
+  return true;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv, const CpuBackend& backend) {
@@ -81,7 +92,8 @@ bool ObtainSourceFile(Options& options, int argc, char** argv) {
     bool opened = OpenForReading(source, options.sourceName) && !IsDirectory(source);
     openFailed = !opened;
     if (opened && options.commandErrorCount == 0 &&
-        !(options.assemble && WouldOverwriteSource(options, source))) {
+        !(options.assemble &&
+          (WouldOverwriteSource(options, source) || OutputsShareOneFile(options)))) {
       break;
     }
     CloseFile(source);

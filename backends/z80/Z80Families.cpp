@@ -316,7 +316,7 @@ void Restart(AssemblyState& state, const Z80FamilyRow&) {
   if (v.evaluated) {
     auto address = static_cast<uint16_t>(v.value);
     WriteLiteral(state, {Low((address & Z80Op::RestartBits) | Z80Op::Restart)});
-    if (address > 63 || address % 8 != 0) Report(state, Dg::OutOfRange);
+    if (!IsRestartAddress(address)) Report(state, Dg::OutOfRange);
   } else {
     WriteCpuRecord(state, Z80Record::Restart, {Z80Op::Restart});
   }

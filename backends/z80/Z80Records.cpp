@@ -56,7 +56,7 @@ void Z80CompleteCpuRecord(AssemblyState& state) {
     }
     case Z80Record::Restart: {
       uint16_t v = static_cast<uint16_t>(EvaluateNext(state));
-      if (v > 63 || v % 8 != 0) QueueDiagnostic(state, Z80Diagnostic::OutOfRange, 0);
+      if (!IsRestartAddress(v)) QueueDiagnostic(state, Z80Diagnostic::OutOfRange, 0);
       Emit(state, (v & Z80Op::RestartBits) + StreamGet(state));
       break;
     }

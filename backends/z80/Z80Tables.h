@@ -72,6 +72,9 @@ enum : uint8_t {
 };
 }
 
+// RST takes 0, 8, ..., 38H; the address is read as unsigned, so -8 is out of range.
+inline constexpr bool IsRestartAddress(uint16_t v) { return v <= 0x38 && v % 8 == 0; }
+
 // ED 46, 56 and 5E select interrupt modes 0, 1 and 2.
 inline constexpr uint8_t kInterruptModeBytes[3] = {0x46, 0x56, 0x5E};
 

@@ -14,6 +14,11 @@ bool EndsOptionText(uint8_t ch) {
   return ch == ';' || ch == 13 || ch == 10 || ch == 12 || ch == kEndOfFileChar;
 }
 
+bool AtStatementEnd(const AssemblyState& state) {
+  return state.token.kind == TokenKind::EndOfLine || state.token.kind == TokenKind::EndOfFile ||
+         state.sourceEnded;
+}
+
 }  // namespace
 
 void AssembleTitle(AssemblyState& state) {
@@ -23,6 +28,9 @@ void AssembleTitle(AssemblyState& state) {
     state.title.assign(TokenText(state.token));
   } else {
     QueueDiagnosticHere(state, 17);
+    // A .TITLE without operand stands on its line end: stepping on would take the next
+    // line's first token into this statement, and that line would vanish.
+    if (AtStatementEnd(state)) return;
   }
   NextToken(state);
 }

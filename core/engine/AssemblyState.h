@@ -109,6 +109,7 @@ struct AssemblyState {
   // Symbols.
   SymbolRecord* symbolBuckets[38][38] = {};
   SymbolPool symbolPool;
+  SymbolIndex symbolIndex;
 
   PassOneState passOne;
   PassTwoState passTwo;

@@ -156,9 +156,13 @@ void ResetExprList(AssemblyState& state) {
 }
 
 void AppendEntry(AssemblyState& state, const Token& token) {
-  if (!MakeRoom(state, token.kind, token.column)) return;
-  StoreEntry(state.exprBuffer[state.exprCount], token.kind, token.value, token.symbol,
-             token.column);
+  AppendFields(state, token.kind, token.value, token.symbol, token.column);
+}
+
+void AppendFields(AssemblyState& state, uint8_t kind, uint16_t value, const SymbolRecord* symbol,
+                  uint8_t column) {
+  if (!MakeRoom(state, kind, column)) return;
+  StoreEntry(state.exprBuffer[state.exprCount], kind, value, symbol, column);
   ++state.exprCount;
 }
 

@@ -6,6 +6,7 @@
 
 struct AssemblyState;
 struct Token;
+struct SymbolRecord;
 
 struct ExprEntry {
   uint8_t kind;
@@ -21,6 +22,9 @@ constexpr int kExprStackSlots = 63;
 
 void ResetExprList(AssemblyState& state);       // pass-one start values
 void AppendEntry(AssemblyState& state, const Token& token);
+// The same from the fields alone, for entries the parser builds itself (start, operators).
+void AppendFields(AssemblyState& state, uint8_t kind, uint16_t value, const SymbolRecord* symbol,
+                  uint8_t column);
 void AppendAssignment(AssemblyState& state, const Token& labelToken);
 void DropLastExpression(AssemblyState& state);
 void FinishExprList(AssemblyState& state);

@@ -22,10 +22,7 @@ constexpr int kMaxNesting = 255;
 void ParseSum(ExpressionParse& parse);
 
 void AppendOperator(AssemblyState& state, uint8_t kind, uint8_t column) {
-  Token scratch;
-  scratch.kind = kind;
-  scratch.column = column;
-  AppendEntry(state, scratch);
+  AppendFields(state, kind, 0, nullptr, column);
 }
 
 bool EndsExpression(uint8_t kind) {
@@ -111,16 +108,11 @@ void ParsePrimary(ExpressionParse& parse) {
         QueueDiagnosticHere(state, 11);
       }
       return;
-    case TokenKind::String: {
-      Token zero;
-      zero.kind = TokenKind::Number;
-      zero.value = 0;
-      zero.column = token.column;
-      AppendEntry(state, zero);
+    case TokenKind::String:
+      AppendFields(state, TokenKind::Number, 0, nullptr, token.column);
       QueueDiagnosticHere(state, 10);
       NextToken(state);
       return;
-    }
     case TokenKind::Comma:
     case TokenKind::EndOfLine:
     case TokenKind::EndOfFile:
@@ -181,11 +173,7 @@ void ParseSum(ExpressionParse& parse) { ParseBinaryLevel(parse, IsAddOp, ParseLo
 ParsedExpression ParseExpression(AssemblyState& state) {
   ParsedExpression result;
   ExpressionParse parse{state};
-  Token start;
-  start.kind = TokenKind::ExprStart;
-  start.value = 0;
-  start.column = 0;
-  AppendEntry(state, start);
+  AppendFields(state, TokenKind::ExprStart, 0, nullptr, 0);
   state.exprIndex = static_cast<uint16_t>(state.exprCount - 1);
   ParseWholeExpression(parse);
   // Spilling may have moved the expression to the start of a new block meanwhile.

@@ -51,29 +51,62 @@ SymbolRecord* NewRecord(AssemblyState& state, const char name[8]) {
   return record;
 }
 
-}  // namespace
+// The 8 name bytes as one number whose order is the byte-by-byte order of the names.
+uint64_t NameKey(const char name[8]) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = key << 8 | static_cast<uint8_t>(name[i]);
+  return key;
+}
 
-uint8_t HashClass(uint8_t ch) { return kClassTable[ch]; }
+size_t FirstSlot(uint64_t key, size_t mask) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
 
-SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
-  SymbolRecord*& head = state.symbolBuckets[HashClass(static_cast<uint8_t>(name[0]))]
-                                            [HashClass(static_cast<uint8_t>(name[1]))];
-  if (head == nullptr) {
-    head = NewRecord(state, name);
-    return head;
+void IndexRecord(SymbolIndex& index, uint64_t key, SymbolRecord* record) {
+  if ((index.used + 1) * 2 > index.slots.size()) {
+    std::vector<SymbolIndex::Slot> old;
+    old.swap(index.slots);
+    index.slots.resize(old.empty() ? 1024 : old.size() * 2);
+    size_t mask = index.slots.size() - 1;
+    for (const SymbolIndex::Slot& slot : old) {
+      if (slot.record == nullptr) continue;
+      size_t at = FirstSlot(slot.key, mask);
+      while (index.slots[at].record != nullptr) at = (at + 1) & mask;
+      index.slots[at] = slot;
+    }
   }
-  SymbolRecord* at = head;
-  int order = std::memcmp(at->name, name, 8);
-  while (order < 0 && at->next != nullptr) {
-    at = at->next;
-    order = std::memcmp(at->name, name, 8);
-  }
-  if (order == 0) return at;
+  size_t mask = index.slots.size() - 1;
+  size_t at = FirstSlot(key, mask);
+  while (index.slots[at].record != nullptr) at = (at + 1) & mask;
+  index.slots[at] = {key, record};
+  ++index.used;
+}
+
+// Links a record for a name the bucket does not hold into its place in the sorted list.
+SymbolRecord* InsertIntoBucket(AssemblyState& state, const char name[8], uint64_t key) {
+  int row = HashClass(static_cast<uint8_t>(name[0]));
+  int column = HashClass(static_cast<uint8_t>(name[1]));
+  SymbolRecord*& head = state.symbolBuckets[row][column];
+  SymbolRecord*& tail = state.symbolIndex.tails[row][column];
   SymbolRecord* record = NewRecord(state, name);
-  if (order < 0) {
-    record->prev = at;
-    at->next = record;
+  if (head == nullptr) {
+    head = tail = record;
     return record;
+  }
+  if (NameKey(tail->name) < key) {
+    record->prev = tail;
+    tail->next = record;
+    tail = record;
+    return record;
+  }
+  // The tail sorts after the name. Names met in rising order with a few out of step (forward
+  // references to labels just ahead) belong near the tail, so the walk goes back from there;
+  // a name before the head, as in falling order, goes in front at once.
+  SymbolRecord* at = tail;
+  if (key < NameKey(head->name)) {
+    at = head;
+  } else {
+    while (NameKey(at->prev->name) > key) at = at->prev;
   }
   record->next = at;
   record->prev = at->prev;
@@ -83,6 +116,25 @@ SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
   } else {
     record->prev->next = record;
   }
+  return record;
+}
+
+}  // namespace
+
+uint8_t HashClass(uint8_t ch) { return kClassTable[ch]; }
+
+SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
+  uint64_t key = NameKey(name);
+  SymbolIndex& index = state.symbolIndex;
+  if (!index.slots.empty()) {
+    size_t mask = index.slots.size() - 1;
+    for (size_t at = FirstSlot(key, mask); index.slots[at].record != nullptr;
+         at = (at + 1) & mask) {
+      if (index.slots[at].key == key) return index.slots[at].record;
+    }
+  }
+  SymbolRecord* record = InsertIntoBucket(state, name, key);
+  IndexRecord(index, key, record);
   return record;
 }
 
@@ -96,6 +148,12 @@ void SeedSymbols(AssemblyState& state) {
   for (auto& row : state.symbolBuckets) {
     for (SymbolRecord*& head : row) head = nullptr;
   }
+  SymbolIndex& index = state.symbolIndex;
+  for (auto& row : index.tails) {
+    for (SymbolRecord*& tail : row) tail = nullptr;
+  }
+  index.slots.assign(index.slots.size(), SymbolIndex::Slot{});
+  index.used = 0;
   const SeedEntry* rows = state.backend->seedTable;
   for (int i = 0; i < state.backend->seedCount; ++i) {
     const SeedEntry& row = rows[i];

@@ -46,6 +46,21 @@ struct SymbolPool {
 
 constexpr int kBucketCount = 38;
 
+// A side index over the sorted bucket lists, so that finding a known name touches no record:
+// open addressing on the 8 name bytes, grown by doubling. The lists stay the one order the
+// symbol listing walks; the index only shortens the way to a record. The tails let a name
+// that sorts after every name of its bucket (labels numbered in source order) be linked in
+// without walking the list.
+struct SymbolIndex {
+  struct Slot {
+    uint64_t key = 0;
+    SymbolRecord* record = nullptr;
+  };
+  std::vector<Slot> slots;
+  uint32_t used = 0;
+  SymbolRecord* tails[kBucketCount][kBucketCount] = {};
+};
+
 uint8_t HashClass(uint8_t ch);
 SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]);
 SymbolRecord* SymbolAtIndex(AssemblyState& state, uint32_t poolIndex);

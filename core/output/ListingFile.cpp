@@ -1,5 +1,7 @@
 #include "core/output/ListingFile.h"
 
+#include <cstring>
+
 #include "core/engine/AssemblyState.h"
 #include "core/engine/Diagnostics.h"
 #include "core/engine/SourceReader.h"
@@ -17,8 +19,38 @@ constexpr size_t kMaxHeadingLength = 255;
 
 bool IsLineEnd(uint8_t ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kFormFeed; }
 
+bool EndsText(uint8_t ch) { return IsLineEnd(ch) || ch == kEndOfFileChar; }
+
+bool ListingKept(const AssemblyState& state) {
+  return state.options->listingRequested && state.options->listingActive;
+}
+
+// A run of characters, kept or dropped and written out in blocks exactly as ListChar does
+// one by one, but copied in pieces rather than a call per character.
+void ListRun(AssemblyState& state, const uint8_t* text, int32_t count) {
+  if (!ListingKept(state)) return;
+  while (count > 0) {
+    if (state.listingPos > state.listingEnd) FlushListing(state);
+    int32_t part = state.listingEnd + 1 - state.listingPos;
+    if (part > count) part = count;
+    std::memcpy(state.listingBuffer + state.listingPos, text, static_cast<size_t>(part));
+    state.listingPos += part;
+    text += part;
+    count -= part;
+  }
+}
+
+constexpr uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 void ListBlanks(AssemblyState& state, int count) {
-  for (int i = 0; i < count; ++i) ListChar(state, ' ');
+  for (; count > 16; count -= 16) ListRun(state, kBlanks, 16);
+  ListRun(state, kBlanks, count);
+}
+
+void PutHexByte(uint8_t* at, uint8_t byte) {
+  at[0] = static_cast<uint8_t>(kHexDigits[byte >> 4]);
+  at[1] = static_cast<uint8_t>(kHexDigits[byte & 0x0F]);
 }
 
 // Page accounting for a line end already written: the page breaks once it holds
@@ -46,13 +78,20 @@ void AdvanceLineNumber(AssemblyState& state) {
 // The line end is taken the way the lexer takes it in pass one (one CR, LF or FF, then at
 // most one LF, then at most one FF), so that every line-end record meets its own line even
 // where blank lines or stray control characters follow. The end-of-file character is never
-// copied.
-void PassSourceLine(AssemblyState& state, bool copy) {
-  while (!IsLineEnd(state.currentChar) && state.currentChar != kEndOfFileChar) {
+// copied. Returns whether the line had a line end.
+bool PassSourceLine(AssemblyState& state, bool copy) {
+  // The text goes over in runs straight from the source block; only the character that ends
+  // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no
+  // column, so nothing else is lost by not reading the run character by character.
+  while (!EndsText(state.currentChar)) {
     if (copy) ListChar(state, state.currentChar);
+    int32_t end = state.sourcePos;
+    while (end <= state.sourceEnd && !EndsText(state.sourceBuffer[end])) ++end;
+    if (copy) ListRun(state, state.sourceBuffer + state.sourcePos, end - state.sourcePos);
+    state.sourcePos = end;
     NextChar(state);
   }
-  if (!IsLineEnd(state.currentChar)) return;
+  if (!IsLineEnd(state.currentChar)) return false;
   auto take = [&state, copy] {
     if (copy) {
       ListChar(state, state.currentChar);
@@ -64,11 +103,14 @@ void PassSourceLine(AssemblyState& state, bool copy) {
   take();
   if (state.currentChar == kLineFeed) take();
   if (state.currentChar == kFormFeed) take();
+  return true;
 }
 
 void ListLineNumber(AssemblyState& state) {
-  for (char digit : state.nextLineNumber) ListChar(state, static_cast<uint8_t>(digit));
-  ListChar(state, ' ');
+  uint8_t field[7];
+  std::memcpy(field, state.nextLineNumber, 6);
+  field[6] = ' ';
+  ListRun(state, field, 7);
 }
 
 void ListAddressField(AssemblyState& state) {
@@ -78,9 +120,11 @@ void ListAddressField(AssemblyState& state) {
     shown = two.listValue;
     two.listShowsValue = false;
   }
-  ListHexByte(state, static_cast<uint8_t>(shown >> 8));
-  ListHexByte(state, static_cast<uint8_t>(shown & 0xFF));
-  ListChar(state, ' ');
+  uint8_t field[5];
+  PutHexByte(field, static_cast<uint8_t>(shown >> 8));
+  PutHexByte(field + 2, static_cast<uint8_t>(shown & 0xFF));
+  field[4] = ' ';
+  ListRun(state, field, 5);
 }
 
 void ListCodeField(AssemblyState& state) {
@@ -88,8 +132,10 @@ void ListCodeField(AssemblyState& state) {
   int count = two.listByteCount;
   if (count > kLineBytes) count = kLineBytes;
   if (count < 0) count = 0;
-  for (int i = 0; i < count; ++i) ListHexByte(state, two.listBytes[i]);
-  ListBlanks(state, 2 * (kLineBytes - count));
+  uint8_t field[2 * kLineBytes];
+  std::memset(field, ' ', sizeof field);
+  for (int i = 0; i < count; ++i) PutHexByte(field + 2 * i, two.listBytes[i]);
+  ListRun(state, field, sizeof field);
   two.listByteCount = 0;
 }
 
@@ -104,9 +150,15 @@ void DiscardLineFields(AssemblyState& state) {
 void ListSourceText(AssemblyState& state) {
   AdvanceLineNumber(state);
   ListChar(state, ' ');
-  PassSourceLine(state, true);
+  const bool lineEnded = PassSourceLine(state, true);
   state.passTwo.listAddress = state.passTwo.location;
   CountListedLine(state);
+  // The last line of a source without a final line end gets none of its own, but its caret
+  // and message lines must not run on behind its text.
+  if (!lineEnded && state.errorCount > 0) {
+    ListChar(state, kCarriageReturn);
+    ListChar(state, kLineFeed);
+  }
   ListDiagnostics(state);
 }
 
@@ -127,15 +179,15 @@ void ListLineWithoutCode(AssemblyState& state) {
 }  // namespace
 
 void ListChar(AssemblyState& state, uint8_t ch) {
-  const Options& options = *state.options;
-  if (!options.listingRequested || !options.listingActive) return;
+  if (!ListingKept(state)) return;
   if (state.listingPos > state.listingEnd) FlushListing(state);
   state.listingBuffer[state.listingPos++] = ch;
 }
 
 void ListHexByte(AssemblyState& state, uint8_t byte) {
-  ListChar(state, static_cast<uint8_t>(kHexDigits[byte >> 4]));
-  ListChar(state, static_cast<uint8_t>(kHexDigits[byte & 0x0F]));
+  uint8_t digits[2];
+  PutHexByte(digits, byte);
+  ListRun(state, digits, 2);
 }
 
 void ListLineEnd(AssemblyState& state) {
@@ -194,6 +246,9 @@ void OpenListing(AssemblyState& state) {
 }
 
 void CloseListing(AssemblyState& state) {
+  // A source without a single line never finishes one, so a diagnostic queued at the start
+  // of pass two (an output file that cannot be created) is reported here, not lost.
+  if (state.errorCount > 0) ListDiagnostics(state);
   CloseSymbolFile(state);
   if (state.options->listingRequested && IsOpen(state.listingFile)) {
     FlushListing(state);

@@ -108,6 +108,21 @@ TEST_P(FailingOutput, ObjectThatCannotBeCreatedOrWrittenEndsTheRunWithAMessage) 
   }
 }
 
+TEST_P(FailingOutput, SymbolFileThatCannotBeCreatedIsDiagnosedOneThatCannotBeWrittenEndsTheRun) {
+  fs::create_directory(dir / "TEST.sym");
+  RunResult refused = RunProgram(*GetParam()->program, {"TEST", "+D", "-L"}, dir);
+  EXPECT_EQ(refused.exitStatus, 0) << refused.errors;
+  EXPECT_NE(refused.output.find("     1 Errors detected"), std::string::npos) << refused.output;
+  EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
+
+  fs::remove(dir / "TEST.sym");
+  fs::create_symlink("/dev/full", dir / "TEST.sym");
+  RunResult full = RunProgram(*GetParam()->program, {"TEST", "+D", "-L"}, dir);
+  EXPECT_EQ(full.exitStatus, 2);
+  EXPECT_NE(full.errors.find("TEST.sym"), std::string::npos) << full.errors;
+  EXPECT_EQ(full.output.find(" lines assembled"), std::string::npos) << full.output;
+}
+
 // The source's records do not fit one block, nor do its deferred expressions (each .SET
 // is deferred and assigned in pass two); the object file stays tiny.
 std::string SpillingSource(const Cpu& cpu) {

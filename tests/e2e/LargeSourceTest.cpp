@@ -1,7 +1,8 @@
 // Sources of a million lines and more, generated at test time: the record stream and the
 // expression list both spill, deferred expressions are cut at block ends and carried into the
 // next block, equates are assigned in pass two, and the object file must hold exactly the bytes
-// the generator computed. Peak memory must not grow with the length of the source.
+// the generator computed; the listing's line numbers wrap after six nines. Peak memory must
+// not grow with the length of the source.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +227,21 @@ void ExpectObjectMatches(const fs::path& dir, const fs::path& expectedPath) {
   }
 }
 
+// Six digits of line number: 999999 is followed by 000000, and every source line is listed.
+void ExpectLineNumbersWrap(const fs::path& listing) {
+  std::string text = ReadFileText(listing);
+  size_t last = text.find("\r\n999999 ");
+  ASSERT_NE(last, std::string::npos);
+  size_t wrapped = text.find("\r\n000000 ", last);
+  ASSERT_NE(wrapped, std::string::npos);
+  EXPECT_EQ(text.find("\r\n", last + 2), wrapped);
+  // The millionth line is the last: .END, after the tail's NOPs.
+  char end[64];
+  std::snprintf(end, sizeof end, "000000 %04X                          .END",
+                kTailBase + kTailLabels);
+  EXPECT_EQ(text.substr(wrapped + 2, text.find("\r\n", wrapped + 2) - wrapped - 2), end);
+}
+
 void ExpectNoSpillFileLeft(const fs::path& dir) {
   EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
   EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
@@ -242,13 +258,16 @@ TEST_P(LargeSource, MillionLinesGiveExactObjectAndFlatMemory) {
   } sizes[] = {{250000, {}}, {1000000, {}}};
   for (Size& size : sizes) {
     WriteLargeSourceApart(cpu, size.lines, dir / "BIG.ASM", dir / "expected.bin");
-    size.run = RunProgram(*cpu.program, {"BIG", "-L"}, dir);
+    size.run = RunProgram(*cpu.program, {"BIG"}, dir);
     ASSERT_EQ(size.run.exitStatus, 0) << size.run.errors;
     EXPECT_EQ(size.run.errors, "");
     EXPECT_NE(size.run.output.find(Summary(size.lines)), std::string::npos) << size.run.output;
     EXPECT_EQ(size.run.output.find("sync"), std::string::npos);
     ExpectNoSpillFileLeft(dir);
-    if (size.lines == 1000000) ExpectObjectMatches(dir, dir / "expected.bin");
+    if (size.lines == 1000000) {
+      ExpectObjectMatches(dir, dir / "expected.bin");
+      ExpectLineNumbersWrap(dir / "BIG.LST");
+    }
   }
   // The symbol count is the same at both lengths; the buffers are fixed. Anything beyond a
   // little allocator noise is memory that grows with the source.

@@ -6,6 +6,7 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -145,6 +146,10 @@ TEST(ListingOutput, LinesShowNumberAddressCodeValueAndContinuations) {
        "000007 0119 00               \tNOP\r\n"
        "\r\n",
        kZ80Only},
+      {"lines wider than the page", " .COMMAND +W20\r\n NOP ; well past twenty columns\r\n",
+       "000001 0000                   .COMMAND +W20\r\n"
+       "000002 0000 00                NOP ; well past twenty columns\r\n\r\n",
+       kBothPrograms},
       {"20 bytes and 5 words",
        "\t.DB 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\r\n"
        "\t.DW 1,2,3,4,5\r\n",
@@ -158,7 +163,8 @@ TEST(ListingOutput, LinesShowNumberAddressCodeValueAndContinuations) {
   };
   for (const Case& c : cases) ExpectListing(c.what, c.source, {"-S"}, c.listing, c.programs);
   // Lone line feeds: a second one belongs to the same line end, as in pass one, and a third
-  // is a line of its own. A last line without a line end gets none; the closing one follows.
+  // is a line of its own. A last line without a line end gets none; the closing one follows,
+  // unless the line's diagnostics come first.
   const std::string blank = "0001" + std::string(18, ' ');
   struct Raw {
     std::string source, listing;
@@ -168,11 +174,29 @@ TEST(ListingOutput, LinesShowNumberAddressCodeValueAndContinuations) {
        "000003 0001 00               P2: NOP\n\r\n"},
       {"\t.ORG 10H\n\tNOP",
        "000001 0010                  \t.ORG 10H\n000002 0010 00               \tNOP\r\n"},
+      {" NOP\n .TITLE 5",
+       "000001 0000 00                NOP\n000002 0001                   .TITLE 5\r\n" +
+           std::string(37, ' ') + "^\r\n  *****  Warning  ***** improper element in expression"
+           "\r\n\r\n"},
   };
   for (const Raw& r : raws) EXPECT_EQ(Assemble(r.source, {"-S"}).listing, r.listing) << r.source;
 }
 
 // The record numbers of known and deferred values differ between the programs.
+// Source lines that straddle the 8192-byte blocks of the source come out whole.
+TEST(ListingOutput, LinesAcrossSourceBlocksComeOutWhole) {
+  std::string source = " .COMMAND +H32767\r\n";
+  std::string listing = "000001 0000                   .COMMAND +H32767\r\n";
+  char number[16];
+  for (int line = 2; line <= 400; ++line) {
+    const std::string text = " NOP ; " + std::string(static_cast<size_t>(line % 37), '*');
+    std::snprintf(number, sizeof number, "%06d %04X 00 ", line, line - 2);
+    source += text + "\r\n";
+    listing += number + std::string(14, ' ') + text + "\r\n";
+  }
+  ExpectListing("400 lines", source, {"-S"}, listing + "\r\n");
+}
+
 TEST(ListingOutput, DataAndEquateListingIsTheSameInBothPrograms) {
   ExpectListing("data and equates",
                 "\t.DB 1,2,3,4,5,6,7,8,9\r\n"
@@ -246,6 +270,32 @@ TEST(ListingOutput, LastTitleHeadsEveryPageAndEjectLinesAreNotPrinted) {
                 "\r\n");
 }
 
+TEST(ListingOutput, TitleWithoutStringLosesNoLine) {
+  const std::string source =
+      " .TITLE\r\n"
+      "P1: NOP\r\n"
+      " .TITLE ; none\r\n"
+      "P2: NOP\r\n"
+      " .TITLE 5 6\r\n";
+  for (bool lineFeeds : {false, true}) {
+    Outputs out = Assemble(lineFeeds ? LineFeedsOnly(source) : source, {"-S"});
+    const char* lines[] = {
+        "000001 0000                   .TITLE", "000002 0000 00               P1: NOP",
+        "000003 0001                   .TITLE ; none", "000004 0001 00               P2: NOP",
+        "000005 0002                   .TITLE 5 6"};
+    for (const char* line : lines) {
+      EXPECT_NE(out.listing.find(std::string(line) + (lineFeeds ? "\n" : "\r\n")),
+                std::string::npos)
+          << line << (lineFeeds ? ", LF" : ", CR LF") << "\n" << out.listing;
+    }
+    EXPECT_EQ(CountOf(out.listing, "improper element in expression\r\n"), 3u);
+    EXPECT_EQ(CountOf(out.listing, "unnecessary expressions\r\n"), 1u);
+    EXPECT_NE(out.run.output.find("000006 lines assembled\n     4 Errors detected"),
+              std::string::npos)
+        << out.run.output;
+  }
+}
+
 // Sets the source's modification time to a local date and time.
 void SetModificationTime(const fs::path& path, int year, int month, int day, int hour,
                          int minute, int second) {
@@ -257,7 +307,8 @@ void SetModificationTime(const fs::path& path, int year, int month, int day, int
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  const timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  const time_t when = std::mktime(&local);
+  const timeval times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(utimes(path.c_str(), times), 0);
 }
 
@@ -407,6 +458,23 @@ TEST(ListingOutput, OptionTextEndsAtCommentLineEndOrEndOfFile) {
   }
 }
 
+TEST(ListingOutput, OptionErrorsOfTheSourceStandUnderTheirCharacters) {
+  ExpectListing("option errors",
+                " .COMMAND +Q\r\n"
+                "\t.COMMAND  +M9 ; c\r\n"
+                " .COMMAND 7\r\n",
+                {"-S"},
+                "000001 0000                   .COMMAND +Q\r\n" + std::string(40, ' ') +
+                    "^\r\n  ******  Error  ****** invalid switch option\r\n"
+                    "000002 0000                  \t.COMMAND  +M9 ; c\r\n" +
+                    std::string(42, ' ') +
+                    "^\r\n  ******  Error  ****** invalid machine level\r\n"
+                    "000003 0000                   .COMMAND 7\r\n" + std::string(39, ' ') +
+                    "^\r\n  ******  Error  ****** improper value on command line\r\n"
+                    "\r\n",
+                kBothPrograms);
+}
+
 TEST(ListingOutput, SymbolTableRunsDownTheColumnsOfItsPages) {
   std::string labels;
   for (int i = 1; i <= 7; ++i) labels += "S" + std::to_string(i) + ": NOP\r\n";
@@ -468,15 +536,19 @@ TEST(ListingOutput, SymbolFileHoldsTheQualifyingSymbolsWithCrLf) {
       "0100 START   \r\n";
   struct Case {
     const char* what;
+    std::string first;   // a line put before the source
     std::vector<std::string> switches;
     std::string symbols;
   } cases[] = {
-      {"listing on", {"+D"}, expected},
-      {"listing off", {"+D", "-L"}, expected},
-      {"no symbol table", {"+D", "-S"}, ""},
+      {"listing on", "", {"+D"}, expected},
+      {"listing off", "", {"+D", "-L"}, expected},
+      {"listing switched off in the source", " .COMMAND -L\r\n", {"+D"}, expected},
+      {"requested in the source", " .COMMAND +D\r\n", {}, expected},
+      {"no symbol table", "", {"+D", "-S"}, ""},
+      {"symbol table switched off in the source", " .COMMAND -S\r\n", {"+D"}, ""},
   };
   for (const Case& c : cases) {
-    Outputs out = Assemble(source, c.switches);
+    Outputs out = Assemble(c.first + source, c.switches);
     EXPECT_TRUE(out.symbolFileExists) << c.what;
     EXPECT_EQ(out.symbols, c.symbols) << c.what;
   }
@@ -488,24 +560,37 @@ TEST(ListingOutput, SymbolFileHoldsTheQualifyingSymbolsWithCrLf) {
 }
 
 TEST(ListingOutput, OutputThatCannotBeCreatedIsDiagnostic42OnTheFirstLine) {
-  for (const char* blocked : {"TEST.LST", "TEST.sym"}) {
+  struct Case {
+    const char* blocked;
+    std::string source, console, listing, object;
+  } cases[] = {
+      {"TEST.LST", "START: NOP\r\n NOP\r\n",
+       "cannot open listing file on line:000001 column:0\n", "",
+       ":020000000000FE\r\n:00000001FF\r\n"},
+      {"TEST.sym", "START: NOP\r\n NOP\r\n",
+       "cannot open listing file on line:000001 column:0\n",
+       "000001 0000 00               START: NOP\r\n"
+       "  ******  Error  ****** cannot open listing file\r\n"
+       "000002 0001 00                NOP\r\n\r\n\fSTART   =0000  \r\n",
+       ":020000000000FE\r\n:00000001FF\r\n"},
+      // No line to report it with: it still comes out, at the end of the listing.
+      {"TEST.sym", "", "cannot open listing file on line:000000 column:0\n",
+       "\r\n\f  ******  Error  ****** cannot open listing file\r\n", ":00000001FF\r\n"},
+  };
+  for (const Case& c : cases) {
     fs::path dir = MakeScratchDir();
-    WriteFileText(dir / "TEST.ASM", "START: NOP\r\n NOP\r\n");
-    fs::create_directory(dir / blocked);
+    WriteFileText(dir / "TEST.ASM", c.source);
+    fs::create_directory(dir / c.blocked);
     RunResult run = RunProgram(kCrossZ80, {"TEST", "+D"}, dir);
     std::string object = ReadFileText(dir / "TEST.OBJ");
     std::string listing = fs::is_regular_file(dir / "TEST.LST") ? ReadFileText(dir / "TEST.LST")
                                                                  : "";
     RemoveScratchDir(dir);
-    EXPECT_EQ(run.exitStatus, 0) << blocked;
-    EXPECT_EQ(CountOf(run.output, "cannot open listing file on line:000001 column:0\n"), 1u)
-        << blocked << run.output;
-    EXPECT_NE(run.output.find("     1 Errors detected"), std::string::npos) << blocked;
-    EXPECT_EQ(object, ":020000000000FE\r\n:00000001FF\r\n") << blocked;
-    if (std::string(blocked) == "TEST.sym") {
-      EXPECT_NE(listing.find("  ******  Error  ****** cannot open listing file\r\n"),
-                std::string::npos);
-    }
+    EXPECT_EQ(run.exitStatus, 0) << c.blocked;
+    EXPECT_EQ(CountOf(run.output, c.console), 1u) << c.blocked << run.output;
+    EXPECT_NE(run.output.find("     1 Errors detected"), std::string::npos) << c.blocked;
+    EXPECT_EQ(object, c.object) << c.blocked;
+    EXPECT_EQ(listing, c.listing) << c.blocked;
   }
 }
 

@@ -34,8 +34,6 @@ std::string FullLine(int number, const std::string& address, const std::string& 
   return line + " " + source;
 }
 
-const std::vector<std::string> kPrograms = {kCrossZ80, kCross85};
-
 struct ObjectCase {
   const char* name;
   std::string source;
@@ -71,7 +69,7 @@ void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(PassObjectTest, BothProgramsProduceTheObjectAndSummary) {
   const ObjectCase& c = GetParam();
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     ScratchAssembly result = AssembleInScratch(program, ForProgram(c.source, program));
     EXPECT_EQ(result.run.exitStatus, 0);
@@ -130,7 +128,7 @@ void PrintTo(const DiagnosticCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(PassDiagnosticTest, ConsoleShowsTheDiagnostic) {
   const DiagnosticCase& c = GetParam();
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     ScratchAssembly result = AssembleInScratch(program, c.source, c.switches);
     EXPECT_EQ(CountMatches(result.run.output, c.consoleLine), c.times) << result.run.output;
@@ -208,7 +206,7 @@ TEST(PassTest, PassOneAndPassTwoDiagnosticsOnOneLine) {
       "second pass\n"
       "expression must be in range -128 to 255 on line:000002 column:0\n" +
       Summary(4, 2);
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     ScratchAssembly result = AssembleInScratch(program, "X: NOP\r\nX: .DB LB\r\n .EQU LB, 300\r\n");
     size_t start = result.run.output.find("start assembly\n");
@@ -239,7 +237,7 @@ TEST(PassTest, ListingFollowsTheSwitchAtLineEnds) {
       FullLine(7, "0004", "00", " NOP"),
       FullLine(8, "012C", "", " .EQU QQ, 300"),
   };
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     ScratchAssembly result = AssembleInScratch(program, source);
     std::vector<std::string> lines = SplitLines(result.listing);
@@ -274,7 +272,7 @@ TEST(PassTest, SpilledStreamAssemblesAndLeavesNoTemporaryFile) {
   for (int i = 0; i < 7; ++i) {
     source += " .EQU L" + std::to_string(i) + ", 70H+" + std::to_string(i) + "\r\n";
   }
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     fs::path dir = MakeScratchDir();
     WriteFileText(dir / "TEST.ASM", ForProgram(source, program));

@@ -82,3 +82,5 @@ std::string ObjectFileMismatch(const std::string& program, const ObjectFileCase&
 
 inline const std::string kCrossZ80 = CROSSZ80_PATH;
 inline const std::string kCross85 = CROSS85_PATH;
+// Both programs, for the behaviour they share.
+inline const std::vector<std::string> kEachProgram = {kCrossZ80, kCross85};

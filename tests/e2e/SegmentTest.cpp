@@ -122,14 +122,28 @@ TEST_P(Segments, TheTwoHundredFiftySixthSegmentIsRefused) {
       << result.run.output;
 }
 
+// A directory in the place of an object file: its creation fails and ends the run, in one
+// file and in one file per segment, before any later segment file is made.
 TEST_P(Segments, AnObjectFileThatCannotBeCreatedEndsTheRun) {
-  std::filesystem::path dir = MakeScratchDir();
-  WriteFileText(dir / "TEST.ASM", ".DB 1\r\n");
-  std::filesystem::create_directory(dir / "TEST.OBJ");
-  RunResult run = RunProgram(GetParam(), {"TEST"}, dir);
-  EXPECT_NE(run.exitStatus, 0);
-  EXPECT_TRUE(Shows(run.errors, "TEST.OBJ")) << run.errors;
-  RemoveScratchDir(dir);
+  struct Case {
+    const char* blocked;
+    std::vector<std::string> args;
+    const char* notMade;
+  };
+  const Case cases[] = {{"TEST.OBJ", {"TEST"}, nullptr},
+                        {"DATA.SEG", {"TEST", "-O"}, "LAST.SEG"}};
+  for (const Case& c : cases) {
+    std::filesystem::path dir = MakeScratchDir();
+    WriteFileText(dir / "TEST.ASM", ".SEGMENT DATA, 0\r\n.SEGMENT LAST, 0\r\n.DB 1\r\n");
+    std::filesystem::create_directory(dir / c.blocked);
+    RunResult run = RunProgram(GetParam(), c.args, dir);
+    EXPECT_NE(run.exitStatus, 0) << c.blocked;
+    EXPECT_TRUE(Shows(run.errors, c.blocked)) << run.errors;
+    if (c.notMade != nullptr) {
+      EXPECT_FALSE(std::filesystem::exists(dir / c.notMade));
+    }
+    RemoveScratchDir(dir);
+  }
 }
 
 TEST_P(Segments, AnObjectFileThatCannotBeWrittenEndsTheRun) {

@@ -72,6 +72,7 @@ TEST_P(SetUpSessions, PromptUntilASourceOpens) {
   scratch.Write("TEST.ASM");
   scratch.Write("TEST..ASM", "\t.END\n");
   scratch.Write("X.sym");
+  scratch.Write("A.B.ASM");
   scratch.Write("z1z1z1z1.tmp");
   fs::create_directory(scratch.dir / "DIR.ASM");
   RunResult run = RunProgram(kCrossZ80, c.args, scratch.dir, c.input ? &*c.input : nullptr);
@@ -119,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                     " output file would overwrite source: TEST..ASM\n" + kPrompt +
                         " output file would overwrite source: TEST..ASM\n" + kPrompt + kEmptyRun,
                     0, {"TEST.OBJ"}, {}},
+        // A base name with a dot of its own gets no extension for either output.
+        SessionCase{"ListingAndObjectOfOneNameAreRefused", {"A.B.ASM"}, "A.B.ASM -L\n",
+                    " listing and object file would share one name: A.B\n" + kPrompt + kEmptyRun,
+                    0, {"A.B"}, {}},
         SessionCase{"SpillFileEqualToSourceIsRefused", {"z1z1z1z1.tmp"}, "",
                     " output file would overwrite source: z1z1z1z1.tmp\n" + kPrompt + kNoInput,
                     1, {}, {}},
@@ -145,6 +150,9 @@ TEST(DerivedFiles, AppearUnderTheDerivedNames) {
                     {"C:TEST.LST", "C:TEST.sym", "TEST.OBJ"}, {"B:/SRC/TEST.LST", "TEST.LST"}},
            NameCase{{"+L", "SRC\\TEST"}, "SRC/TEST.ASM", {"TEST.LST", "TEST.OBJ"},
                     {"SRC/TEST.LST"}},
+           NameCase{{"A.B.ASM", "+PX:"}, "A.B.ASM", {"X:A.B", "A.B"}, {}},
+           // On this host '/' splits the path too; the path is matched case-insensitively.
+           NameCase{{"src/demo"}, "Src/Demo.asm", {"DEMO.LST", "DEMO.OBJ"}, {"Src/DEMO.LST"}},
        }) {
     Scratch scratch;
     scratch.Write(c.source, "\t.END\n");
@@ -177,6 +185,30 @@ TEST(RunOutcome, DiagnosticsAreCountedButDoNotChangeTheExitStatus) {
   std::string tail = "second pass\n000003 lines assembled\n     2 Errors detected\n";
   ASSERT_GE(run.output.size(), tail.size());
   EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+TEST(RunOutcome, WarningsAndErrorsAreCountedTogether) {
+  Scratch scratch;
+  scratch.Write("ERR.ASM", "\tFOO\n\tLD A,300\n\t.ORG LATER\nLATER:\tNOP\n");
+  RunResult run = RunProgram(kCrossZ80, {"ERR"}, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(CountMatches(run.output, " ***** "), 3) << run.output;
+  std::string tail = "second pass\n000005 lines assembled\n     3 Errors detected\n";
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+}
+
+// The failure names the operation and the file on one line of standard error.
+TEST(RunOutcome, AnOutputFileThatCannotBeCreatedEndsTheRunWithOneErrorLine) {
+  Scratch scratch;
+  scratch.Write("TEST.ASM", "\tNOP\n");
+  fs::create_directory(scratch.dir / "TEST.OBJ");
+  RunResult run = RunProgram(kCross85, {"TEST"}, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
+  EXPECT_NE(run.errors.find("TEST.OBJ"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.back(), '\n');
+  EXPECT_FALSE(scratch.Has("z0z0z0z0.tmp"));
 }
 
 TEST(RunOutcome, AnOutputFileThatCannotBeCreatedEndsTheRunWithoutSummary) {

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kPrograms = {kCrossZ80, kCross85};
-
 struct DefinitionCase {
   const char* name;
   std::string source;
@@ -28,7 +26,7 @@ void PrintTo(const DefinitionCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(SymbolDirectiveTest, DefinesValuesInBothPrograms) {
   const DefinitionCase& c = GetParam();
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     ScratchAssembly result = AssembleInScratch(program, c.source);
     EXPECT_EQ(IntelDataHex(result.object), c.data);
@@ -68,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "020200", {}},
         DefinitionCase{"DeferredEquOfAFixedName",
                        " .EQU G, 1\r\n .EQU G, LATER\r\nLATER: NOP\r\n .DB G\r\n", "0001", {27}},
+        DefinitionCase{"DeferredEquIsFixed",
+                       " .EQU X, LATER\r\n .SET X, 5\r\nLATER: NOP\r\n .DB X\r\n", "0000", {12}},
+        DefinitionCase{"DeferredSetIsRedefinable",
+                       " .SET X, LATER\r\n .SET X, 5\r\nLATER: NOP\r\n .DB X\r\n", "0005", {}},
         DefinitionCase{"DeferredUseSeesTheLastSet",
                        " .SET X, 1\r\n .DB X, X+LB-LB\r\n .SET X, 2\r\nLB: NOP\r\n", "010200", {}},
         DefinitionCase{"OpdefOfAnExistingName", " .OPDEF NOP, NOP\r\n", "", {27}},
@@ -106,7 +108,7 @@ void PrintTo(const ListedValueCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(ListedValueTest, ListingShowsTheDefinedValue) {
   const ListedValueCase& c = GetParam();
-  for (const std::string& program : kPrograms) {
+  for (const std::string& program : kEachProgram) {
     SCOPED_TRACE(program);
     std::vector<std::string> lines = SplitLines(AssembleInScratch(program, c.source).listing);
     ASSERT_GT(lines.size(), c.line);

@@ -52,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::current_path(dir);
     return dir;
   }();
+  // Registered after scratch is made, so it runs before scratch is destroyed.
+  static const bool removedAtExit = std::atexit([] {
+    std::error_code ignored;
+    fs::current_path(fs::temp_directory_path(), ignored);
+    fs::remove_all(scratch, ignored);
+  }) == 0;
+  (void)removedAtExit;
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
   int copies = 1;
   bool moreOutputs = false;

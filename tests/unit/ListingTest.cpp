@@ -499,11 +499,17 @@ TEST(SymbolFile, FileThatCannotBeCreatedQueuesDiagnostic42) {
   f.options.symbolFileRequested = true;
   f.options.symbolName = (f.dir / "missing" / "TEST.sym").string();
   f.Add("START", 0x0100);
-  std::string text = f.Table();
+  OpenListing(*f.state);
   EXPECT_FALSE(f.options.symbolFileRequested);
   ASSERT_EQ(f.state->errorCount, 1);
   EXPECT_EQ(f.state->errorQueue[1].code, 42);
-  EXPECT_EQ(text, "\f" + Entry("START", "0100") + "\r\n");
+  EXPECT_EQ(f.state->errorQueue[1].column, 0);
+  ListSymbolTable(*f.state);
+  // Without a source line to report it with, closing reports it.
+  EXPECT_EQ(f.Close(), "\f" + Entry("START", "0100") + "\r\n" +
+                           "  ******  Error  ****** cannot open listing file\r\n");
+  EXPECT_EQ(f.state->diagnosticTotal, 1);
+  EXPECT_EQ(f.console, "cannot open listing file on line:000000 column:0\n");
 }
 
 }  // namespace

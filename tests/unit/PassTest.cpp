@@ -193,6 +193,33 @@ TEST(PassTwoRecords, DamagedByteIsSkippedAndTheRestReplayed) {
   }
 }
 
+// The whole of pass two over a damaged stream: a byte no writer produces, in either half of
+// the signed comparison, is reported once and dropped, and the records around it still reach
+// the object file.
+TEST(PassTwoRun, DamagedBytesAreReportedAndTheObjectFileIsComplete) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("cross8-passtwo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "SRC.ASM", std::ios::binary) << " NOP\r\n";
+  for (const CpuBackend* backend : {&kZ80Backend, &kI8085Backend}) {
+    for (uint8_t damaged : {backend->records.unusedType, uint8_t{200}}) {
+      StreamFixture fixture(*backend, {2, 0xAA, 0xBB, damaged, 1, 0xCC, RecordType::EndOfStream});
+      fixture.options.listingRequested = false;
+      fixture.options.symbolTableRequested = false;
+      fixture.options.objectName = (dir / "OUT.OBJ").string();
+      ASSERT_TRUE(OpenForReading(fixture.state->sourceFile, (dir / "SRC.ASM").string()));
+      RunPassTwo(*fixture.state);
+      CloseFile(fixture.state->sourceFile);
+      ConsoleFlush();
+      EXPECT_EQ(fixture.console, "loss of sync between first and second passes\n") << int{damaged};
+      std::ifstream object(dir / "OUT.OBJ", std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(object)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, ":03000000AABBCCCC\r\n:00000001FF\r\n") << int{damaged};
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 struct LocationCase {
   uint8_t type;
   bool movesListAddress;

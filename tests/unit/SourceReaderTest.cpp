@@ -61,6 +61,19 @@ TEST(SourceReader, EndOfFileCharacterInTheMiddleIsDeliveredLikeAnyByte) {
   EXPECT_EQ(reader.Read(7), std::string("AB\x1a" "CD\x1a\x1a", 7));
 }
 
+TEST(SourceReader, RewindDeliversTheSameCharactersAgain) {
+  std::string text;
+  for (int i = 0; i < 8192 * 2 + 17; ++i) text.push_back(static_cast<char>(i * 31 % 251));
+  ReaderFixture reader(text);
+  reader.state->inPassOne = true;
+  ResetSourceReader(*reader.state);
+  std::string first = reader.Read(text.size() + 3);
+  reader.state->inPassOne = false;
+  RewindSource(*reader.state);
+  EXPECT_EQ(reader.Read(text.size() + 3), first);
+  EXPECT_EQ(first, text + "\x1a\x1a\x1a");
+}
+
 TEST(SourceReader, ColumnCountsOnlyInPassOneAndWraps) {
   ReaderFixture reader(std::string(300, 'x'));
   reader.state->inPassOne = true;

@@ -105,6 +105,19 @@ TEST(SymbolTable, NamesLandInTheirBucketInSortedOrder) {
   EXPECT_EQ(table.state->symbolBuckets[11][1]->next, nullptr);
 }
 
+// The walk goes by the class of the first character, then of the second, then by the name.
+TEST(SymbolTable, WalkOrdersByClassesThenByName) {
+  Table table;
+  const std::vector<std::string> names = {"AB", "A9", "A0", "A_X", "A", "_", "._X", "B", "0Q"};
+  for (const std::string& name : names) table.Lookup(name);
+  std::vector<std::string> walked;
+  for (const std::string& name : table.Walk()) {
+    std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+    if (std::find(names.begin(), names.end(), trimmed) != names.end()) walked.push_back(trimmed);
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"._X", "_", "0Q", "A", "A_X", "A0", "A9", "AB", "B"}));
+}
+
 TEST(SymbolTable, ListsStaySortedWhateverTheInsertionOrder) {
   Table table;
   std::vector<std::string> names;
@@ -249,6 +262,26 @@ std::string NumberedName(int i) {
   char name[16];
   std::snprintf(name, sizeof name, "S%d", i * 7919 % 100000);
   return name;
+}
+
+// Numbered labels share one bucket: ascending, descending and interleaved runs must all end
+// up in one sorted, doubly linked list, and each name must keep its one record.
+TEST(SymbolTable, OneBucketFilledInAnyOrderStaysSorted) {
+  Table table;
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) {
+    int n = i < 200 ? 1000 + i : i < 400 ? 999 - i : (i % 2 ? 2000 + i : 500 - i);
+    names.push_back("LB" + std::to_string(n));
+  }
+  std::vector<SymbolRecord*> records;
+  for (const std::string& name : names) records.push_back(table.Lookup(name));
+  for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(table.Lookup(names[i]), records[i]) << names[i];
+  size_t inBucket = 0;
+  for (SymbolRecord* at = table.state->symbolBuckets[23][12]; at != nullptr; at = at->next) {
+    ++inBucket;
+  }
+  EXPECT_EQ(inBucket, names.size());
+  EXPECT_EQ(table.Walk().size(), names.size() + std::size(kSeeds));
 }
 
 TEST(SymbolTable, ThousandsOfRecordsKeepTheirAddresses) {

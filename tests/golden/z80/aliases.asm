@@ -11,4 +11,8 @@
  OR 1 OR 2                ; = F6 03
  XOR 0FH XOR 1            ; = EE 0E
  LD A,7 AND 3             ; = 3E 03
+; -- lower case and blanks around the operands change nothing, the apostrophe included
+ ld a,(ix+5)              ; = DD 7E 05
+ ex af , af'              ; = 08
+ and 0fh                  ; = E6 0F
  .END

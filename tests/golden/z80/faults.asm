@@ -1,4 +1,10 @@
 ; -- faulty Z80 forms whose operands pass one evaluates: diagnostics and the bytes still written
+; -- PO, PE, P and M are no relative-jump conditions: the target's parse meets them and
+; -- ends empty at the comma (0), the rest is left for the line end
+L0: JR PO,L0             ; = 18 FE !24@9 !7@10 -- at address 0
+ DJNZ NZ,L0              ; = 10 FC !24@8 !7@9
+ JR M,5                  ; = 18 FA !24 !7
+ JR Z,L0                 ; = 28 F8
 ; -- byte operands: -128 and 255 are the limits, outside them the low byte is kept
  LD A,-129               ; = 3E 7F !36
  LD A,256                ; = 3E 00 !36
@@ -23,7 +29,7 @@
  LD I,B                  ; = ED 47 !17 !7
  LD 5,A                  ; !17 !7
 ; -- exchange and stack
- EX AF,AF                ; = 08 !17
+ EX AF,AF                ; = 08 !17@9 -- just after the second AF
  EX AF,BC                ; = 08 !7 -- a second operand other than AF is left for the line end
  EX (SP),BC              ; !17 !7
  EX HL,DE                ; !17 !7
@@ -34,7 +40,7 @@
  ADD IX,IY               ; !17 !7
  ADD IX,HL               ; !17 !7
  ADD B                   ; !17 !7
- ADC IX,BC               ; = DD 4A !17
+ ADC IX,BC               ; = DD 4A !17@7
  SBC IY,DE               ; = FD 52 !17
  ADD HL,5                ; !17 !7
  ADD A,(BC)              ; !17 !11 !7
@@ -54,8 +60,8 @@
  BIT 3,(BC)              ; !17 !7
  BIT 3,5                 ; !17 !7
 ; -- jumps, restarts and modes
- JP (1234H)              ; !19 !7
- CALL (HL)               ; = 00 !17
+ JP (1234H)              ; !19@10 !7
+ CALL (HL)               ; = 00 !17@9
  CALL (IX)               ; = DD 00 !17
 BK: .DS 127
  JR BK                   ; = 18 7F !50 -- 129 bytes back from the byte after the instruction
@@ -67,15 +73,15 @@ BK2: .DS 126
  IM 3                    ; = ED 46 !38
  IM -1                   ; = ED 46 !38
 ; -- input and output
- IN A,(300)              ; = DB 2C !47
+ IN A,(300)              ; = DB 2C !47@11
  IN A,(-1)               ; = DB FF !47
- IN A,5                  ; = DB 05 !17 !11
+ IN A,5                  ; = DB 05 !17@7 !11
  IN B,(5)                ; = ED 40 !17 !11 !7
  IN (C)                  ; !17 !7
- OUT (300),A             ; = D3 2C !47
+ OUT (300),A             ; = D3 2C !47@10
  OUT (C),5               ; !17 !7
  OUT (5),B               ; = D3 05 !17 !7
- OUT 5,A                 ; = D3 05 !17 !11
+ OUT 5,A                 ; = D3 05 !17@6 !11@7
 ; -- leftover tokens
  NOP 5                   ; = 00 !7
  .END

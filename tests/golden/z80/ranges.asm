@@ -50,7 +50,7 @@
 TOP:
  .DS 126
  JR TOP+N7-N7            ; = 18 80
- JR C,TOP+N7-N8          ; = 38 7F !50
+ JR C,TOP+N8-N7          ; = 38 7F !50 -- 129 back
  JR FAR+N7-N7            ; = 18 7F
  .DS 127
 FAR:
