@@ -1,7 +1,5 @@
 #include "core/directives/DirectiveDispatch.h"
 
-#include <cstring>
-
 #include "core/directives/DataDirectives.h"
 #include "core/directives/ListingDirectives.h"
 #include "core/directives/SegmentDirectives.h"
@@ -100,14 +98,17 @@ void AssembleOpdef(AssemblyState& state) {
     QueueDiagnosticHere(state, 24);
     return;
   }
-  if (alias != original) {
-    SymbolRecord copy = *original;
-    copy.next = alias->next;
-    copy.prev = alias->prev;
-    std::memcpy(copy.name, alias->name, sizeof copy.name);
-    copy.poolIndex = alias->poolIndex;
-    *alias = copy;
-  }
+  // Only what the name means is copied; the record's own name, list links and pool place
+  // stay, so the table and the deferred expressions still find it.
+  alias->kind = original->kind;
+  alias->value = original->value;
+  alias->valueKnown = original->valueKnown;
+  alias->defined = original->defined;
+  alias->redefinable = original->redefinable;
+  alias->inSymbolFile = original->inSymbolFile;
+  alias->machineLevel = original->machineLevel;
+  alias->segmentNumber = original->segmentNumber;
+  alias->segmentOffset = original->segmentOffset;
   NextToken(state);
 }
 

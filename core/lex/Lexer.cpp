@@ -11,21 +11,37 @@ namespace {
 constexpr uint8_t kTab = 9, kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
 constexpr uint8_t kNotADigit = 255;
 
-bool IsLetter(uint8_t ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-bool IsDigit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
+constexpr bool IsLetter(uint8_t ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+constexpr bool IsDigit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == kTab; }
 bool IsLineEnd(uint8_t ch) {
   return ch == kCarriageReturn || ch == kLineFeed || ch == kFormFeed;
 }
-bool IsIdentifierChar(uint8_t ch) { return IsLetter(ch) || IsDigit(ch) || ch == '.' || ch == '_'; }
 char Upper(uint8_t ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
 
-uint8_t DigitValue(uint8_t ch) {
-  if (IsDigit(ch)) return static_cast<uint8_t>(ch - '0');
-  if (ch >= 'A' && ch <= 'F') return static_cast<uint8_t>(ch - 'A' + 10);
-  if (ch >= 'a' && ch <= 'f') return static_cast<uint8_t>(ch - 'a' + 10);
-  return kNotADigit;
+// Per-character tables for the two tests made on every character of a word or number.
+struct CharTables {
+  bool identifier[256] = {};
+  uint8_t digit[256] = {};
+};
+
+constexpr CharTables BuildCharTables() {
+  CharTables tables;
+  for (int ch = 0; ch < 256; ++ch) {
+    uint8_t c = static_cast<uint8_t>(ch);
+    tables.identifier[ch] = IsLetter(c) || IsDigit(c) || c == '.' || c == '_';
+    tables.digit[ch] = IsDigit(c)                ? static_cast<uint8_t>(c - '0')
+                       : (c >= 'A' && c <= 'F') ? static_cast<uint8_t>(c - 'A' + 10)
+                       : (c >= 'a' && c <= 'f') ? static_cast<uint8_t>(c - 'a' + 10)
+                                                : kNotADigit;
+  }
+  return tables;
 }
+
+constexpr CharTables kCharTables = BuildCharTables();
+
+bool IsIdentifierChar(uint8_t ch) { return kCharTables.identifier[ch]; }
+uint8_t DigitValue(uint8_t ch) { return kCharTables.digit[ch]; }
 
 void EmptyName(Token& token) {
   std::memset(token.name, ' ', kNameLength);

@@ -80,6 +80,20 @@ TEST_P(FailingOutput, ListingOnAFullDeviceReportsEveryShortBlockAndKeepsTheObjec
   EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
 }
 
+// A disk that fills up part way: the blocks that fit are written whole, the one that meets
+// the limit is written in part, and every block from there on is reported.
+TEST_P(FailingOutput, ListingOnADiskThatFillsReportsFromTheFirstShortBlock) {
+  const long limit = 12 * 8192 + 1000;
+  ASSERT_LT(static_cast<long>(goodObject.size()), limit);
+  RunResult run = RunProgramLimited(*GetParam()->program, {"TEST"}, dir, limit, kWatchdogSeconds);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  int blocks = static_cast<int>((goodListing.size() + 8191) / 8192);
+  EXPECT_EQ(Count(run.output, "disk full cannot finish listing\n"), blocks - 12);
+  EXPECT_EQ(SummaryPart(run.output), SummaryPart(good.output));
+  EXPECT_EQ(ReadFileText(dir / "TEST.LST"), goodListing.substr(0, limit));
+  EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
+}
+
 TEST_P(FailingOutput, ListingThatCannotBeCreatedIsDiagnosedAndTheRunGoesOn) {
   fs::create_directory(dir / "TEST.LST");
   RunResult run = RunProgram(*GetParam()->program, {"TEST"}, dir);

@@ -2,7 +2,8 @@
 // expression list both spill, deferred expressions are cut at block ends and carried into the
 // next block, equates are assigned in pass two, and the object file must hold exactly the bytes
 // the generator computed; the listing's line numbers wrap after six nines. Peak memory must
-// not grow with the length of the source.
+// not grow with the length of the source. Small sources around the first spill of each
+// buffer pin the block boundaries.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +275,59 @@ TEST_P(LargeSource, MillionLinesGiveExactObjectAndFlatMemory) {
   EXPECT_LE(sizes[1].run.peakRssKiB, sizes[0].run.peakRssKiB + 1024)
       << "peak RSS " << sizes[0].run.peakRssKiB << " KiB at 250k lines, "
       << sizes[1].run.peakRssKiB << " KiB at 1M lines";
+  RemoveScratchDir(dir);
+}
+
+// Sources just below, at and just above the point where a buffer first spills: a comment
+// line costs one record byte, a line of literal code three, a deferred byte two record bytes
+// and two, three or four expression entries (three: a block of exactly 1023 entries). Every
+// byte must still arrive, in order, with no loss of step.
+TEST_P(LargeSource, SpillBoundariesKeepEveryByte) {
+  const Flavour& cpu = *GetParam();
+  struct Sweep {
+    const char* what;
+    int from, to;
+    std::string (*line)(int i);
+    int (*value)(int i);  // the line's one byte, -1 for none
+  } sweeps[] = {
+      {"record stream, line ends", 8180, 8195, [](int) { return std::string("; nothing"); },
+       [](int) { return -1; }},
+      {"record stream, literal bytes", 2720, 2735, [](int) { return std::string("        NOP"); },
+       [](int) { return 0; }},
+      {"expression list, two entries", 505, 515,
+       [](int) { return std::string("        .DB FWD"); }, [](int) { return 0x40; }},
+      {"expression list, three entries", 336, 346,
+       [](int) { return std::string("        .DB -FWD"); }, [](int) { return 0xC0; }},
+      {"expression list, four entries", 250, 260,
+       [](int i) { return "        .DB FWD+" + std::to_string(i % 7); },
+       [](int i) { return 0x40 + i % 7; }},
+  };
+  fs::path dir = MakeScratchDir();
+  for (const Sweep& sweep : sweeps) {
+    for (int lines = sweep.from; lines <= sweep.to; ++lines) {
+      SCOPED_TRACE(std::string(sweep.what) + ", lines " + std::to_string(lines));
+      std::string source = "        .ORG 100H\r\n";
+      std::vector<uint32_t> expected;
+      for (int i = 0; i < lines; ++i) {
+        source += sweep.line(i) + "\r\n";
+        int value = sweep.value(i);
+        if (value >= 0) {
+          expected.push_back(static_cast<uint32_t>(0x100 + expected.size()) << 8 |
+                             static_cast<uint32_t>(value));
+        }
+      }
+      source += "        .ORG 40H\r\nFWD:    .END\r\n";
+      WriteFileText(dir / "EDGE.ASM", source);
+      RunResult run = RunProgram(*cpu.program, {"EDGE", "-L"}, dir);
+      ASSERT_EQ(run.exitStatus, 0) << run.errors;
+      EXPECT_NE(run.output.find("     0 Errors detected"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("sync"), std::string::npos) << run.output;
+      ObjectBytes object = ParseIntelHex(ReadFileText(dir / "EDGE.OBJ"));
+      EXPECT_TRUE(object.ok);
+      EXPECT_EQ(object.bytes, expected);
+      ExpectNoSpillFileLeft(dir);
+    }
+  }
   RemoveScratchDir(dir);
 }
 

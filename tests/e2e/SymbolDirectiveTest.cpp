@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionCase{"OpdefOfAnExistingName", " .OPDEF NOP, NOP\r\n", "", {27}},
         DefinitionCase{"OpdefOfANumber", " .OPDEF NEW, 5\r\n", "", {24, 7}},
         DefinitionCase{"OpdefWithoutComma", " .OPDEF NEW NOP\r\n NEW\r\n", "00", {19}},
+        DefinitionCase{"OpdefOfAValue", " .EQU QV, 7\r\n .OPDEF QW, QV\r\n .DB QW, QW+1\r\n",
+                       "0708", {}},
         DefinitionCase{"OpdefOfADirective", " .OPDEF BYTE, .DB\r\n BYTE 1, 2\r\n", "0102", {}},
         DefinitionCase{"NullIgnoresTheRestOfTheLine", " NOP\r\nN: .NULL 1,2 junk\r\n .DW N\r\n",
                        "000001", {}},

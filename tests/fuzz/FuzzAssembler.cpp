@@ -1,8 +1,10 @@
 // libFuzzer target: assembles an arbitrary byte string as a source file through the program's
-// own entry, in a scratch directory, then checks that the run left no spill file behind and
-// that every object file it wrote ends with an end record. A first byte 7F writes the rest of
-// the input 32 times over, so that short inputs reach the spill files of the record stream
-// and the expression list; a first byte 7E adds the switches -O +D (segment files, symbol file).
+// own entry, in a scratch directory, then checks that the run left no spill file behind, that
+// every object file it wrote ends with an end record, and that the two passes never lost step
+// (no disk fills up here, so a loss of synchronisation is always a fault). A first byte 7F
+// writes the rest of the input 32 times over, so that short inputs reach the spill files of
+// the record stream and the expression list; a first byte 7E adds the switches -O +D
+// (segment files, symbol file).
 #include <unistd.h>
 
 #include <cstdint>
@@ -84,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConsoleCapture(&console);
   Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
   ConsoleCapture(nullptr);
+  if (console.find("loss of sync") != std::string::npos ||
+      console.find("lost sync") != std::string::npos) {
+    Fail("the passes lost step", scratch / "FUZZ.ASM");
+  }
 
   for (const auto& entry : fs::directory_iterator(scratch)) {
     const fs::path& path = entry.path();

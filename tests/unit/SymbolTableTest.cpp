@@ -105,6 +105,18 @@ TEST(SymbolTable, NamesLandInTheirBucketInSortedOrder) {
   EXPECT_EQ(table.state->symbolBuckets[11][1]->next, nullptr);
 }
 
+TEST(SymbolTable, OnlyCross85SeedsTheNameOfEightBlanks) {
+  Table z80(kZ80Backend);
+  SymbolRecord* blank = z80.Lookup("");
+  EXPECT_EQ(blank->kind, TokenKind::NewSymbol);
+  EXPECT_FALSE(blank->defined);
+  Table i8085(kI8085Backend);
+  blank = i8085.Lookup("");
+  EXPECT_EQ(blank->kind, i8085.Lookup(".NULL")->kind);
+  EXPECT_TRUE(blank->defined);
+  EXPECT_FALSE(blank->redefinable);
+}
+
 // The walk goes by the class of the first character, then of the second, then by the name.
 TEST(SymbolTable, WalkOrdersByClassesThenByName) {
   Table table;
