@@ -86,35 +86,45 @@ void IndexRecord(SymbolIndex& index, uint64_t key, SymbolRecord* record) {
 SymbolRecord* InsertIntoBucket(AssemblyState& state, const char name[8], uint64_t key) {
   int row = HashClass(static_cast<uint8_t>(name[0]));
   int column = HashClass(static_cast<uint8_t>(name[1]));
+  auto bucket = static_cast<uint16_t>(row * kBucketCount + column);
+  SymbolIndex& index = state.symbolIndex;
   SymbolRecord*& head = state.symbolBuckets[row][column];
-  SymbolRecord*& tail = state.symbolIndex.tails[row][column];
+  SymbolRecord*& tail = index.tails[row][column];
+  uint32_t& size = index.sizes[row][column];
   SymbolRecord* record = NewRecord(state, name);
+  ++size;
   if (head == nullptr) {
     head = tail = record;
-    return record;
-  }
-  if (NameKey(tail->name) < key) {
+  } else if (NameKey(tail->name) < key) {
     record->prev = tail;
     tail->next = record;
     tail = record;
-    return record;
-  }
-  // The tail sorts after the name. Names met in rising order with a few out of step (forward
-  // references to labels just ahead) belong near the tail, so the walk goes back from there;
-  // a name before the head, as in falling order, goes in front at once.
-  SymbolRecord* at = tail;
-  if (key < NameKey(head->name)) {
-    at = head;
   } else {
-    while (NameKey(at->prev->name) > key) at = at->prev;
+    // The tail sorts after the name, so the name goes before some record of the list.
+    SymbolRecord* at = head;
+    if (key < NameKey(head->name)) {
+      // Falling order: in front at once.
+    } else if (size > SymbolIndex::kOrderedBucketSize) {
+      at = index.ordered.lower_bound({bucket, key})->second;
+    } else {
+      at = tail;
+      while (NameKey(at->prev->name) > key) at = at->prev;
+    }
+    record->next = at;
+    record->prev = at->prev;
+    at->prev = record;
+    if (record->prev == nullptr) {
+      head = record;
+    } else {
+      record->prev->next = record;
+    }
   }
-  record->next = at;
-  record->prev = at->prev;
-  at->prev = record;
-  if (record->prev == nullptr) {
-    head = record;
-  } else {
-    record->prev->next = record;
+  if (size == SymbolIndex::kOrderedBucketSize) {
+    for (SymbolRecord* at = head; at != nullptr; at = at->next) {
+      index.ordered.emplace(std::make_pair(bucket, NameKey(at->name)), at);
+    }
+  } else if (size > SymbolIndex::kOrderedBucketSize) {
+    index.ordered.emplace(std::make_pair(bucket, key), record);
   }
   return record;
 }
@@ -152,6 +162,10 @@ void SeedSymbols(AssemblyState& state) {
   for (auto& row : index.tails) {
     for (SymbolRecord*& tail : row) tail = nullptr;
   }
+  for (auto& row : index.sizes) {
+    for (uint32_t& size : row) size = 0;
+  }
+  index.ordered.clear();
   index.slots.assign(index.slots.size(), SymbolIndex::Slot{});
   index.used = 0;
   const SeedEntry* rows = state.backend->seedTable;

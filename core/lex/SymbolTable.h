@@ -3,6 +3,7 @@
 // Used by the lexer, pass one, the directives, the expressions and the listings.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,17 +49,22 @@ constexpr int kBucketCount = 38;
 
 // A side index over the sorted bucket lists, so that finding a known name touches no record:
 // open addressing on the 8 name bytes, grown by doubling. The lists stay the one order the
-// symbol listing walks; the index only shortens the way to a record. The tails let a name
-// that sorts after every name of its bucket (labels numbered in source order) be linked in
-// without walking the list.
+// symbol listing walks; the index only shortens the way to a record. Where a new name goes
+// in its list is found at the tail or the head at once (names met in rising or falling
+// order), and in a bucket grown long by a search of its names in order, so that no insertion
+// walks a long list.
 struct SymbolIndex {
   struct Slot {
     uint64_t key = 0;
     SymbolRecord* record = nullptr;
   };
+  static constexpr uint32_t kOrderedBucketSize = 128;
   std::vector<Slot> slots;
   uint32_t used = 0;
   SymbolRecord* tails[kBucketCount][kBucketCount] = {};
+  uint32_t sizes[kBucketCount][kBucketCount] = {};
+  // The records of every bucket holding kOrderedBucketSize names or more, by (bucket, name).
+  std::map<std::pair<uint16_t, uint64_t>, SymbolRecord*> ordered;
 };
 
 uint8_t HashClass(uint8_t ch);

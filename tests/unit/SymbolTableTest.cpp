@@ -294,6 +294,14 @@ TEST(SymbolTable, OneBucketFilledInAnyOrderStaysSorted) {
   }
   EXPECT_EQ(inBucket, names.size());
   EXPECT_EQ(table.Walk().size(), names.size() + std::size(kSeeds));
+
+  std::vector<int> shuffled(3000);
+  for (int i = 0; i < 3000; ++i) shuffled[i] = i;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+  for (int n : shuffled) table.Lookup("QX" + std::to_string(n));
+  for (int n : shuffled) ASSERT_EQ(NameOf(*table.Lookup("QX" + std::to_string(n))),
+                                   std::string(Name("QX" + std::to_string(n)).text, 8));
+  EXPECT_EQ(table.Walk().size(), names.size() + shuffled.size() + std::size(kSeeds));
 }
 
 TEST(SymbolTable, ThousandsOfRecordsKeepTheirAddresses) {
