@@ -63,12 +63,8 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
 void SetUpPassTwo(AssemblyState& state) {
   PassTwoState& two = state.passTwo;
   state.diagnosticTotal = 0;
-  state.currentSegment = 0;
-  two.objectCount = 0;
-  two.objectSum = 0;
+  // Also puts pass two at address 0 of segment 0 with an empty object record.
   BeginObjectOutput(state);
-  two.location = 0;
-  two.segmentBase = 0;
   two.listAddress = 0;
   two.listShowsValue = false;
   two.listByteCount = 0;
