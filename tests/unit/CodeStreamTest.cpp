@@ -14,6 +14,7 @@
 #include "backends/z80/Z80Backend.h"
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
+#include "ScratchStateFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -21,29 +22,10 @@ namespace {
 
 constexpr const char* kSpillName = "z0z0z0z0.tmp";
 
-// The spill file lives in the current directory, so every test runs in a scratch one.
-struct StreamFixture : ::testing::Test {
-  fs::path previousDir;
-  fs::path scratch;
-  Options options;
-  std::unique_ptr<AssemblyState> state;
-
+struct StreamFixture : ScratchStateFixture {
   void SetUp() override {
-    previousDir = fs::current_path();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch = fs::temp_directory_path() /
-              ("cross8-stream-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
-    fs::current_path(scratch);
-    state = CreateAssemblyState(options, kZ80Backend);
-    state->inPassOne = true;
+    ScratchStateFixture::SetUp();
     ResetCodeStream(*state);
-  }
-  void TearDown() override {
-    if (IsOpen(state->streamFile)) CloseFile(state->streamFile);
-    fs::current_path(previousDir);
-    fs::remove_all(scratch);
   }
 
   // Pass one's side: `count` bytes of a pattern that never repeats within a block.

@@ -19,6 +19,7 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 #include "platform/Console.h"
+#include "ScratchStateFixture.h"
 
 namespace fs = std::filesystem;
 namespace tk = TokenKind;
@@ -29,31 +30,11 @@ using Diagnostics = std::vector<std::pair<int, int>>;   // (code, column)
 
 constexpr const char* kSpillName = "z1z1z1z1.tmp";
 
-// The spill file lives in the current directory, so every test runs in a scratch one.
-struct ExprFixture : ::testing::Test {
-  fs::path previousDir;
-  fs::path scratch;
-  Options options;
-  std::unique_ptr<AssemblyState> state;
-
+struct ExprFixture : ScratchStateFixture {
   void SetUp() override {
-    previousDir = fs::current_path();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch = fs::temp_directory_path() /
-              ("cross8-expr-" + std::string(info->name()) + std::string("-") + std::to_string(::getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
-    fs::current_path(scratch);
-    state = CreateAssemblyState(options, kZ80Backend);
+    ScratchStateFixture::SetUp();
     SeedSymbols(*state);
-    state->inPassOne = true;
     ResetExprList(*state);
-  }
-  void TearDown() override {
-    if (IsOpen(state->sourceFile)) CloseFile(state->sourceFile);
-    if (IsOpen(state->exprFile)) CloseFile(state->exprFile);
-    fs::current_path(previousDir);
-    fs::remove_all(scratch);
   }
 
   Diagnostics TakeDiagnostics() {
