@@ -1,7 +1,6 @@
 #include "platform/Console.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace {
 std::string* captureSink = nullptr;

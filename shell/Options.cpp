@@ -11,17 +11,8 @@ namespace {
 
 constexpr int kCommandErrorSlots = 10;
 
-// The command-line error rows; the first character is the class letter.
-constexpr std::string_view kCommandErrorRows[] = {
-    "",
-    "Edevice must come before path",
-    "Esource file already specified",
-    "Einvalid switch option",
-    "Eimproper value on command line",
-    "Einvalid machine level",
-};
-
-// Command-line error code -> the diagnostic a .COMMAND line draws for the same fault.
+// Command-line error code -> the diagnostic a .COMMAND line draws for the same fault, whose
+// message the set-up loop also prints.
 constexpr uint8_t kInSourceDiagnostic[] = {0, 31, 32, 43, 44, 46};
 
 enum CommandErrorCode : uint8_t {
@@ -327,7 +318,7 @@ void QueueCommandError(Options& options, uint8_t code, uint8_t column) {
 void PrintCommandErrors(Options& options) {
   for (int i = 0; i < options.commandErrorCount; ++i) {
     uint8_t code = options.commandErrors[i].code;
-    if (code >= 1 && code <= 5) ConsoleLine(kCommandErrorRows[code].substr(1));
+    if (code >= 1 && code <= 5) ConsoleLine(MessageText(kInSourceDiagnostic[code]));
   }
   options.commandErrorCount = 0;
 }

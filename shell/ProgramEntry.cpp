@@ -18,7 +18,6 @@ namespace {
 // must not spin for ever.
 constexpr int kExitNoInput = 1;
 
-
 // True when one of the files the run will write is the open source itself, as with
 // TEST..ASM, whose derived listing and object names are the source name again. The symbol
 // file is checked even without D, since a .COMMAND line may ask for it; the spill files

@@ -44,8 +44,7 @@ void ArithmeticMemory(AssemblyState& state, uint8_t memoryOp) {
   Step(state);
   if (CurrentKind(state) == K::HL) {
     Step(state);
-    Advance(state, 1);
-    WriteLiteral(state, {memoryOp});
+    EmitLiteral(state, {memoryOp});
   } else if (IsIndex(CurrentKind(state))) {
     EmitIndexedMemory(state, memoryOp);
   } else {
@@ -60,8 +59,7 @@ void TwoOperand(AssemblyState& state, const Z80FamilyRow& row) {
   if (first == K::A) {
     ExpectComma(state);
     if (IsRegister(CurrentKind(state))) {
-      Advance(state, 1);
-      WriteLiteral(state, {Low(row.registerOp + CurrentValue(state))});
+      EmitLiteral(state, {Low(row.registerOp + CurrentValue(state))});
       Step(state);
     } else if (CurrentKind(state) == TokenKind::LParen) {
       ArithmeticMemory(state, row.memoryOp);
@@ -74,11 +72,9 @@ void TwoOperand(AssemblyState& state, const Z80FamilyRow& row) {
     if (IsPair(CurrentKind(state))) {
       uint8_t op = Low(row.pairOp + 16 * CurrentValue(state));
       if (row.flags & Z80Flag::PairPrefixEd) {
-        Advance(state, 2);
-        WriteLiteral(state, {kPrefixEd, op});
+        EmitLiteral(state, {kPrefixEd, op});
       } else {
-        Advance(state, 1);
-        WriteLiteral(state, {op});
+        EmitLiteral(state, {op});
       }
       Step(state);
     } else {
@@ -90,12 +86,10 @@ void TwoOperand(AssemblyState& state, const Z80FamilyRow& row) {
     ExpectComma(state);
     uint8_t source = CurrentKind(state);
     if (source == K::BC || source == K::DE || source == K::SP) {
-      Advance(state, 2);
-      WriteLiteral(state, {prefix, Low(row.pairOp + 16 * CurrentValue(state))});
+      EmitLiteral(state, {prefix, Low(row.pairOp + 16 * CurrentValue(state))});
       Step(state);
     } else if (source == first) {
-      Advance(state, 2);
-      WriteLiteral(state, {prefix, Low(row.pairOp + Z80Op::IndexPair)});
+      EmitLiteral(state, {prefix, Low(row.pairOp + Z80Op::IndexPair)});
       Step(state);
     } else {
       Report(state, Dg::Improper);
@@ -113,25 +107,22 @@ void OneOperand(AssemblyState& state, const Z80FamilyRow& row) {
     ArithmeticMemory(state, row.memoryOp);
   } else if (IsRegister(kind)) {
     int r = CurrentValue(state);
-    Advance(state, 1);
-    WriteLiteral(state,
-                 {Low(row.registerOp + ((row.flags & Z80Flag::RegisterTimes8) ? 8 * r : r))});
+    EmitLiteral(state,
+                {Low(row.registerOp + ((row.flags & Z80Flag::RegisterTimes8) ? 8 * r : r))});
     Step(state);
   } else if (IsPair(kind)) {
     if (!(row.flags & Z80Flag::Pair)) {
       Report(state, Dg::Improper);
       pairBase = 0;
     }
-    Advance(state, 1);
-    WriteLiteral(state, {Low(pairBase + 16 * CurrentValue(state))});
+    EmitLiteral(state, {Low(pairBase + 16 * CurrentValue(state))});
     Step(state);
   } else if (IsIndex(kind)) {
     if (!(row.flags & Z80Flag::Pair)) {
       Report(state, Dg::Improper);
       pairBase = 0;
     }
-    Advance(state, 2);
-    WriteLiteral(state, {CurrentValue(state), Low(pairBase + Z80Op::IndexPair)});
+    EmitLiteral(state, {CurrentValue(state), Low(pairBase + Z80Op::IndexPair)});
     Step(state);
   } else {
     uint8_t immediateOp = row.immediateOp;
@@ -151,8 +142,7 @@ void Rotate(AssemblyState& state, const Z80FamilyRow& row) {
     Step(state);
     if (CurrentKind(state) == K::HL) {
       Step(state);
-      Advance(state, 2);
-      WriteLiteral(state, {kPrefixCb, Low(base + Z80Op::MemorySlot)});
+      EmitLiteral(state, {kPrefixCb, Low(base + Z80Op::MemorySlot)});
     } else if (IsIndex(CurrentKind(state))) {
       IndexedOperand index = ReadIndexedOperand(state);
       EmitIndexedBytes(state, index.prefix, kPrefixCb, index.displacement.expression,
@@ -162,8 +152,7 @@ void Rotate(AssemblyState& state, const Z80FamilyRow& row) {
     }
     ExpectCloseParen(state);
   } else if (IsRegister(CurrentKind(state))) {
-    Advance(state, 2);
-    WriteLiteral(state, {kPrefixCb, Low(base + CurrentValue(state))});
+    EmitLiteral(state, {kPrefixCb, Low(base + CurrentValue(state))});
     Step(state);
   } else {
     Report(state, Dg::Improper);
@@ -259,16 +248,14 @@ void Jump(AssemblyState& state, const Z80FamilyRow& row) {
       op = 0;
     }
     if (CurrentKind(state) == K::HL) {
-      Advance(state, 1);
-      WriteLiteral(state, {op});
+      EmitLiteral(state, {op});
       Step(state);
       ExpectCloseParen(state);
     } else if (IsIndex(CurrentKind(state))) {
       uint8_t prefix = CurrentValue(state);
       Step(state);
       ExpectCloseParen(state);
-      Advance(state, 2);
-      WriteLiteral(state, {prefix, op});
+      EmitLiteral(state, {prefix, op});
     } else {
       Report(state, Dg::Comma);
     }
@@ -352,8 +339,7 @@ void Input(AssemblyState& state, const Z80FamilyRow&) {
     ExpectComma(state);
     ExpectToken(state, TokenKind::LParen, Dg::Improper);
     if (CurrentKind(state) == K::C) {
-      Advance(state, 2);
-      WriteLiteral(state, {kPrefixEd, Z80Op::InputAFromC});
+      EmitLiteral(state, {kPrefixEd, Z80Op::InputAFromC});
       Step(state);
     } else {
       PortOperand(state, Z80Op::InputPort);
@@ -365,8 +351,7 @@ void Input(AssemblyState& state, const Z80FamilyRow&) {
     ExpectToken(state, TokenKind::LParen, Dg::Improper);
     ExpectToken(state, K::C, Dg::Improper);
     ExpectCloseParen(state);
-    Advance(state, 2);
-    WriteLiteral(state, {kPrefixEd, Low(Z80Op::InputRegister + 8 * r)});
+    EmitLiteral(state, {kPrefixEd, Low(Z80Op::InputRegister + 8 * r)});
   } else {
     Report(state, Dg::Improper);
   }
@@ -380,8 +365,7 @@ void Output(AssemblyState& state, const Z80FamilyRow&) {
     ExpectCloseParen(state);
     ExpectToken(state, TokenKind::Comma, Dg::Comma);
     if (IsRegister(CurrentKind(state))) {
-      Advance(state, 2);
-      WriteLiteral(state, {kPrefixEd, Low(Z80Op::OutputRegister + 8 * CurrentValue(state))});
+      EmitLiteral(state, {kPrefixEd, Low(Z80Op::OutputRegister + 8 * CurrentValue(state))});
       Step(state);
     } else {
       Report(state, Dg::Improper);

@@ -203,20 +203,17 @@ void ExchangeFamily(AssemblyState& state) {
       }
       Step(state);
     }
-    Advance(state, 1);
-    WriteLiteral(state, {Z80Op::ExchangeAf});
+    EmitLiteral(state, {Z80Op::ExchangeAf});
   } else if (first == TokenKind::LParen) {
     Step(state);
     ExpectToken(state, K::SP, Dg::Improper);
     ExpectCloseParen(state);
     ExpectToken(state, TokenKind::Comma, Dg::Comma);
     if (CurrentKind(state) == K::HL) {
-      Advance(state, 1);
-      WriteLiteral(state, {Z80Op::ExchangeSpHl});
+      EmitLiteral(state, {Z80Op::ExchangeSpHl});
       Step(state);
     } else if (IsIndex(CurrentKind(state))) {
-      Advance(state, 2);
-      WriteLiteral(state, {CurrentValue(state), Z80Op::ExchangeSpHl});
+      EmitLiteral(state, {CurrentValue(state), Z80Op::ExchangeSpHl});
       Step(state);
     } else {
       Report(state, Dg::Improper);
@@ -224,8 +221,7 @@ void ExchangeFamily(AssemblyState& state) {
   } else if (first == K::DE) {
     ExpectComma(state);
     ExpectToken(state, K::HL, Dg::Improper);
-    Advance(state, 1);
-    WriteLiteral(state, {Z80Op::ExchangeDeHl});
+    EmitLiteral(state, {Z80Op::ExchangeDeHl});
   } else {
     Report(state, Dg::Improper);
   }
@@ -235,12 +231,10 @@ void StackFamily(AssemblyState& state, uint8_t base, uint8_t indexOp) {
   BeginFamily(state);
   uint8_t kind = CurrentKind(state);
   if (kind == K::AF || kind == K::BC || kind == K::DE || kind == K::HL) {
-    Advance(state, 1);
-    WriteLiteral(state, {Low(base + 16 * CurrentValue(state))});
+    EmitLiteral(state, {Low(base + 16 * CurrentValue(state))});
     Step(state);
   } else if (IsIndex(kind)) {
-    Advance(state, 2);
-    WriteLiteral(state, {CurrentValue(state), indexOp});
+    EmitLiteral(state, {CurrentValue(state), indexOp});
     Step(state);
   } else {
     Report(state, Dg::Improper);

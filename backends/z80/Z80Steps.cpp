@@ -40,12 +40,16 @@ void WriteLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes) {
   StreamLiteral(state, bytes.begin(), static_cast<int>(bytes.size()));
 }
 
+void EmitLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes) {
+  Advance(state, static_cast<int>(bytes.size()));
+  WriteLiteral(state, bytes);
+}
+
 namespace {
 
 void EmitPrefix(AssemblyState& state, uint8_t prefix) {
   if (prefix == 0) return;
-  Advance(state, 1);
-  WriteLiteral(state, {prefix});
+  EmitLiteral(state, {prefix});
 }
 
 }  // namespace
@@ -118,22 +122,19 @@ void CheckDisplacement(AssemblyState& state, int16_t d) {
 
 void EmitImplied(AssemblyState& state, uint8_t op) {
   DefineLabels(state, true, false);
-  Advance(state, 1);
-  WriteLiteral(state, {op});
+  EmitLiteral(state, {op});
   Step(state);
 }
 
 void EmitEdImplied(AssemblyState& state, uint8_t op) {
   DefineLabels(state, true, false);
-  Advance(state, 2);
-  WriteLiteral(state, {kPrefixEd, op});
+  EmitLiteral(state, {kPrefixEd, op});
   Step(state);
 }
 
 void EmitOpcode(AssemblyState& state, uint8_t op, uint8_t prefix) {
   EmitPrefix(state, prefix);
-  Advance(state, 1);
-  WriteLiteral(state, {op});
+  EmitLiteral(state, {op});
 }
 
 void EmitCheckedByte(AssemblyState& state, uint8_t op, const ParsedOperand& operand,

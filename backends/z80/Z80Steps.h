@@ -24,6 +24,8 @@ void Step(AssemblyState& state);
 void Advance(AssemblyState& state, int count);
 void Report(AssemblyState& state, uint8_t code);  // at the reader's current column
 void WriteLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes);
+// Final bytes of an instruction: counted into the location counter and written as a literal.
+void EmitLiteral(AssemblyState& state, std::initializer_list<uint8_t> bytes);
 void WriteCpuRecord(AssemblyState& state, uint8_t type, std::initializer_list<uint8_t> payload);
 void DropIfDeferred(AssemblyState& state, const ParsedExpression& expression);
 

@@ -3,6 +3,7 @@
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
 #include "core/engine/Diagnostics.h"
+#include "core/engine/PassOne.h"
 #include "core/expr/ExpressionList.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
@@ -93,23 +94,18 @@ void AssembleStorage(AssemblyState& state, bool reserve) {
 void ListingBreak(AssemblyState& state) {
   PassOneState& one = state.passOne;
   bool listing = state.options->listingActive;
+  uint8_t continuation = listing ? RecordType::Continuation : RecordType::UnlistedContinuation;
   // The first break of a statement writes the line's own line end; later ones continue it.
   if (!one.lineEndWritten) {
+    WriteLineEndRecord(state);
     one.lineEndWritten = true;
-    bool continuation = state.lineEndType == RecordType::Continuation ||
-                        state.lineEndType == RecordType::UnlistedContinuation;
-    if ((!listing || !one.listedLastLine) && !continuation) {
-      state.lineEndType = RecordType::UnlistedLine;
-    }
-    StreamPut(state, state.errorCount > 0 ? uint8_t{RecordType::ListedLine} : state.lineEndType);
-    state.lineEndType = listing ? RecordType::Continuation : RecordType::UnlistedContinuation;
+    state.lineEndType = continuation;
     return;
   }
-  StreamPut(state, listing ? RecordType::Continuation : RecordType::UnlistedContinuation);
+  StreamPut(state, continuation);
 }
 
 void ExecuteStorageRecord(AssemblyState& state) {
-  uint16_t high = StreamGet(state);
-  state.passTwo.location = static_cast<uint16_t>(high << 8 | StreamGet(state));
+  state.passTwo.location = StreamGetWord(state);
   NewObjectOrigin(state);
 }

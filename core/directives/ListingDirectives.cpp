@@ -11,7 +11,7 @@
 namespace {
 
 bool EndsOptionText(uint8_t ch) {
-  return ch == ';' || ch == 13 || ch == 10 || ch == 12 || ch == kEndOfFileChar;
+  return ch == ';' || IsLineEnd(ch) || ch == kEndOfFileChar;
 }
 
 bool AtStatementEnd(const AssemblyState& state) {

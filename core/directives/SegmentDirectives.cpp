@@ -3,12 +3,12 @@
 #include "core/engine/AssemblyState.h"
 #include "core/engine/CodeStream.h"
 #include "core/engine/Diagnostics.h"
+#include "core/engine/PassTwo.h"
 #include "core/expr/ExpressionList.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ObjectFile.h"
-#include "platform/Console.h"
 
 namespace {
 
@@ -16,11 +16,6 @@ constexpr uint8_t kTooManySegments = 2;
 constexpr uint8_t kOriginNotEvaluated = 14;
 constexpr uint8_t kRedefinedAsSegment = 29;
 constexpr int kMaxDeclaredSegments = 255;
-
-uint16_t ReadWord(AssemblyState& state) {
-  uint16_t high = StreamGet(state);
-  return static_cast<uint16_t>(high << 8 | StreamGet(state));
-}
 
 }  // namespace
 
@@ -101,7 +96,7 @@ void AssembleCode(AssemblyState& state) {
 }
 
 void ExecuteOriginRecord(AssemblyState& state) {
-  uint16_t address = ReadWord(state);
+  uint16_t address = StreamGetWord(state);
   state.passTwo.location = address;
   state.passTwo.listAddress = address;
   NewObjectOrigin(state);
@@ -113,7 +108,7 @@ void ExecuteSegmentSwitchRecord(AssemblyState& state) {
   SymbolRecord* entering = state.segmentTable[number];
   // Pass one writes only numbers of declared segments; any other means the stream is damaged.
   if (entering == nullptr) {
-    ConsoleLine("loss of sync between first and second passes");
+    ReportLossOfSync();
     return;
   }
   if (SymbolRecord* leaving = state.segmentTable[state.currentSegment]) leaving->value = two.location;

@@ -44,6 +44,11 @@ void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value) {
   StreamPut(state, static_cast<uint8_t>(value & 0xFF));
 }
 
+uint16_t StreamGetWord(AssemblyState& state) {
+  uint16_t high = StreamGet(state);
+  return static_cast<uint16_t>(high << 8 | StreamGet(state));
+}
+
 void StreamFinish(AssemblyState& state) {
   StreamPut(state, RecordType::EndOfStream);
   if (state.streamSpilled) {

@@ -32,6 +32,7 @@ inline uint8_t StreamGet(AssemblyState& state) {
 // Convenience writers used by every handler.
 void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count);  // record 1 to 8
 void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value);  // type, high, low
+uint16_t StreamGetWord(AssemblyState& state);  // pass two: the high, low payload of a word record
 
 void StreamFinish(AssemblyState& state);
 void StreamDelete(AssemblyState& state);

@@ -134,7 +134,17 @@ void EndLine(AssemblyState& state) {
     while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
   }
   ReportPassOneDiagnostics(state);
+  WriteLineEndRecord(state);
 
+  one.listedLastLine = state.options->listingActive;
+  state.column = 0;
+  if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
+  state.errorCount = 0;
+  one.lineEndWritten = false;
+}
+
+void WriteLineEndRecord(AssemblyState& state) {
+  PassOneState& one = state.passOne;
   bool continuation = state.lineEndType == RecordType::Continuation ||
                       state.lineEndType == RecordType::UnlistedContinuation;
   if ((!state.options->listingActive || !one.listedLastLine) && !continuation) {
@@ -144,12 +154,6 @@ void EndLine(AssemblyState& state) {
   // already wrote its first line.
   bool forceListed = state.errorCount > 0 && !one.lineEndWritten;
   StreamPut(state, forceListed ? static_cast<uint8_t>(RecordType::ListedLine) : state.lineEndType);
-
-  one.listedLastLine = state.options->listingActive;
-  state.column = 0;
-  if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
-  state.errorCount = 0;
-  one.lineEndWritten = false;
 }
 
 void FinishPassOne(AssemblyState& state) {

@@ -11,4 +11,7 @@ void StartStatement(AssemblyState& state);
 void CollectLabel(AssemblyState& state);
 void AssembleStatement(AssemblyState& state);
 void EndLine(AssemblyState& state);
+// The record closing a line's first listing line; written by EndLine, or earlier by the
+// first listing break of a data directive.
+void WriteLineEndRecord(AssemblyState& state);
 void FinishPassOne(AssemblyState& state);

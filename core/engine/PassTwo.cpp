@@ -14,12 +14,6 @@
 
 namespace {
 
-uint16_t ReadWordPayload(AssemblyState& state) {
-  uint16_t high = StreamGet(state);
-  uint16_t low = StreamGet(state);
-  return static_cast<uint16_t>(high << 8 | low);
-}
-
 void EmitLow(AssemblyState& state, int16_t value) {
   EmitByte(state, static_cast<uint8_t>(value & 0xFF));
 }
@@ -27,8 +21,6 @@ void EmitLow(AssemblyState& state, int16_t value) {
 void EmitHigh(AssemblyState& state, int16_t value) {
   EmitByte(state, static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF));
 }
-
-void ReportLossOfSync() { ConsoleLine("loss of sync between first and second passes"); }
 
 // The records whose numbers differ between the two programs. Returns false for a type that
 // is not one of them.
@@ -41,7 +33,7 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
     two.listValue = static_cast<uint16_t>(two.exprValue);
   } else if (type == numbers.knownListingValue) {
     two.listShowsValue = true;
-    two.listValue = ReadWordPayload(state);
+    two.listValue = StreamGetWord(state);
   } else if (type == numbers.deferredByte) {
     two.exprValue = EvaluateNext(state);
     if (two.exprValue > 255 || two.exprValue < -128) QueueDiagnostic(state, 36, 0);
@@ -97,6 +89,8 @@ void RunPassTwo(AssemblyState& state) {
   if (state.options->symbolTableRequested) ListSymbolTable(state);
   FinishObjectOutput(state);
 }
+
+void ReportLossOfSync() { ConsoleLine("loss of sync between first and second passes"); }
 
 void ExecuteRecord(AssemblyState& state) {
   PassTwoState& two = state.passTwo;

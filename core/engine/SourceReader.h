@@ -4,6 +4,12 @@
 #include "core/engine/AssemblyState.h"
 
 constexpr uint8_t kEndOfFileChar = 26;
+constexpr uint8_t kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
+
+// A source line ends at any one of these; the lexer and the listing take the same run of them.
+constexpr bool IsLineEnd(uint8_t ch) {
+  return ch == kCarriageReturn || ch == kLineFeed || ch == kFormFeed;
+}
 
 void FillSourceBlock(AssemblyState& state);   // the block-boundary step of NextChar
 

@@ -8,15 +8,12 @@
 
 namespace {
 
-constexpr uint8_t kTab = 9, kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
+constexpr uint8_t kTab = 9;
 constexpr uint8_t kNotADigit = 255;
 
 constexpr bool IsLetter(uint8_t ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 constexpr bool IsDigit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == kTab; }
-bool IsLineEnd(uint8_t ch) {
-  return ch == kCarriageReturn || ch == kLineFeed || ch == kFormFeed;
-}
 char Upper(uint8_t ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
 
 // Per-character tables for the two tests made on every character of a word or number.

@@ -62,23 +62,23 @@ size_t FirstSlot(uint64_t key, size_t mask) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
+void PlaceSlot(std::vector<SymbolIndex::Slot>& slots, const SymbolIndex::Slot& slot) {
+  size_t mask = slots.size() - 1;
+  size_t at = FirstSlot(slot.key, mask);
+  while (slots[at].record != nullptr) at = (at + 1) & mask;
+  slots[at] = slot;
+}
+
 void IndexRecord(SymbolIndex& index, uint64_t key, SymbolRecord* record) {
   if ((index.used + 1) * 2 > index.slots.size()) {
     std::vector<SymbolIndex::Slot> old;
     old.swap(index.slots);
     index.slots.resize(old.empty() ? 1024 : old.size() * 2);
-    size_t mask = index.slots.size() - 1;
     for (const SymbolIndex::Slot& slot : old) {
-      if (slot.record == nullptr) continue;
-      size_t at = FirstSlot(slot.key, mask);
-      while (index.slots[at].record != nullptr) at = (at + 1) & mask;
-      index.slots[at] = slot;
+      if (slot.record != nullptr) PlaceSlot(index.slots, slot);
     }
   }
-  size_t mask = index.slots.size() - 1;
-  size_t at = FirstSlot(key, mask);
-  while (index.slots[at].record != nullptr) at = (at + 1) & mask;
-  index.slots[at] = {key, record};
+  PlaceSlot(index.slots, {key, record});
   ++index.used;
 }
 

@@ -10,14 +10,9 @@
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kFormFeed = 12;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kLineBytes = 8;
 constexpr size_t kMaxHeadingLength = 255;
-
-bool IsLineEnd(uint8_t ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kFormFeed; }
 
 bool EndsText(uint8_t ch) { return IsLineEnd(ch) || ch == kEndOfFileChar; }
 
@@ -40,6 +35,7 @@ void ListRun(AssemblyState& state, const uint8_t* text, int32_t count) {
   }
 }
 
+constexpr uint8_t kCrLf[2] = {kCarriageReturn, kLineFeed};
 constexpr uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
@@ -156,8 +152,7 @@ void ListSourceText(AssemblyState& state) {
   // The last line of a source without a final line end gets none of its own, but its caret
   // and message lines must not run on behind its text.
   if (!lineEnded && state.errorCount > 0) {
-    ListChar(state, kCarriageReturn);
-    ListChar(state, kLineFeed);
+    ListRun(state, kCrLf, 2);
   }
   ListDiagnostics(state);
 }
@@ -191,8 +186,7 @@ void ListHexByte(AssemblyState& state, uint8_t byte) {
 }
 
 void ListLineEnd(AssemblyState& state) {
-  ListChar(state, kCarriageReturn);
-  ListChar(state, kLineFeed);
+  ListRun(state, kCrLf, 2);
   CountListedLine(state);
 }
 
@@ -204,9 +198,9 @@ void ListNewPage(AssemblyState& state) {
 
 void ListHeading(AssemblyState& state) {
   if (state.title.empty()) return;
-  for (char ch : state.headingLine) ListChar(state, static_cast<uint8_t>(ch));
-  ListChar(state, kCarriageReturn);
-  ListChar(state, kLineFeed);
+  ListRun(state, reinterpret_cast<const uint8_t*>(state.headingLine.data()),
+          static_cast<int32_t>(state.headingLine.size()));
+  ListRun(state, kCrLf, 2);
   // The heading always stays on its own page: breaking here would start another page with
   // another heading, for ever, on pages of two lines or fewer.
   if (state.pageLine < state.options->pageLength - 1) ++state.pageLine;
