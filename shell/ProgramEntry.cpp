@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/expr/ExpressionList.h"
-#include "core/engine/PassOne.h"
-#include "core/engine/PassTwo.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/ExpressionList.h"
+#include "core/engine/AssemblyRun.h"
+#include "core/lex/OptionScanner.h"
 #include "platform/Console.h"
 #include "platform/HostFile.h"
+#include "shell/CommandLine.h"
 #include "shell/StampLine.h"
 
 namespace {
@@ -102,27 +102,4 @@ bool ObtainSourceFile(Options& options, int argc, char** argv) {
   BuildStampLine(options, source);
   if (!CloseFile(source)) FailIo("close", source.name);
   return true;
-}
-
-void RunAssembly(Options& options, const CpuBackend& backend) {
-  ConsoleLine("start assembly");
-  std::unique_ptr<AssemblyState> state = CreateAssemblyState(options, backend);
-  if (!OpenForReading(state->sourceFile, options.inputName)) FailIo("open", options.inputName);
-  state->listingFile.name = options.listingName;
-  state->objectFile.name = options.objectName;
-
-  state->inPassOne = true;
-  RunPassOne(*state);
-  state->inPassOne = false;
-  ConsoleLine("second pass");
-  RunPassTwo(*state);
-  if (!CloseFile(state->sourceFile)) FailIo("close", options.inputName);
-  PrintSummary(*state);
-}
-
-void PrintSummary(const AssemblyState& state) {
-  ConsoleLine(std::string(state.nextLineNumber, sizeof state.nextLineNumber) + " lines assembled");
-  char total[16];
-  std::snprintf(total, sizeof total, "%6d", int{state.diagnosticTotal});
-  ConsoleLine(std::string(total) + " Errors detected");
 }

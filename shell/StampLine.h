@@ -2,8 +2,8 @@
 // assembly. Built once by the set-up loop; printed by the listing heading.
 #pragma once
 #include <string>
+#include "core/state/Options.h"
 #include "platform/HostFile.h"
-#include "shell/Options.h"
 
 std::string FormatStamp(const DateTime& stamp);   // exactly 19 characters
 void BuildStampLine(Options& options, const HostFile& openSource);

@@ -1,13 +1,15 @@
 #include "backends/i8085/I8085Encoder.h"
 
 #include "backends/i8085/I8085Symbols.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/directives/DirectiveDispatch.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/expr/ExpressionList.h"
 #include "core/expr/ExpressionParser.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
 #include "core/output/ObjectFile.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "backends/z80/Z80Steps.h"
 #include "backends/z80/Z80Tables.h"
 #include "core/directives/DirectiveDispatch.h"
-#include "core/engine/AssemblyState.h"
 #include "core/lex/Lexer.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "backends/z80/Z80Steps.h"
 #include "backends/z80/Z80Tables.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/SourceReader.h"
 #include "core/lex/Lexer.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "backends/z80/Z80Records.h"
 
 #include "backends/z80/Z80Tables.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/expr/ExpressionList.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/output/ObjectFile.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {

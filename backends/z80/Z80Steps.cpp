@@ -1,12 +1,12 @@
 #include "backends/z80/Z80Steps.h"
 
 #include "backends/z80/Z80Tables.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/expr/ExpressionList.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 uint8_t CurrentKind(const AssemblyState& state) { return state.token.kind; }
 

@@ -1,14 +1,13 @@
 #include "core/directives/DataDirectives.h"
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/PassOne.h"
-#include "core/expr/ExpressionList.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ObjectFile.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

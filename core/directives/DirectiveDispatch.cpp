@@ -1,16 +1,15 @@
 #include "core/directives/DirectiveDispatch.h"
 
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/ListingDirectives.h"
 #include "core/directives/SegmentDirectives.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/PassOne.h"
-#include "core/expr/ExpressionList.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "core/directives/ListingDirectives.h"
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/SourceReader.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OptionScanner.h"
 #include "core/lex/SymbolTable.h"
-#include "shell/Options.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

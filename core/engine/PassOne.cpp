@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
+#include "core/channels/SourceReader.h"
 #include "core/directives/DirectiveDispatch.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/SourceReader.h"
-#include "core/expr/ExpressionList.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 
@@ -97,20 +97,6 @@ void StartStatement(AssemblyState& state) {
   }
 }
 
-void CollectLabel(AssemblyState& state) {
-  PassOneState& one = state.passOne;
-  if (one.labelCount >= kMaxLabels) {
-    QueueDiagnosticHere(state, 8);
-    return;
-  }
-  Token& label = one.labels[++one.labelCount];
-  std::memcpy(label.name, state.token.name, kNameLength);
-  label.nameLength = state.token.nameLength;
-  label.kind = state.token.kind;
-  label.column = state.token.column;
-  label.symbol = nullptr;
-}
-
 void AssembleStatement(AssemblyState& state) {
   const SymbolRecord* operation = state.token.symbol;
   // An operator written as a character (such as '&') has no name and stays an operator,
@@ -123,6 +109,16 @@ void AssembleStatement(AssemblyState& state) {
   }
   if (operation != nullptr && operation->machineLevel > state.options->machineLevel) {
     QueueDiagnostic(state, 45, 0);
+  }
+}
+
+void ReportPassOneDiagnostics(AssemblyState& state) {
+  for (int i = 1; i <= state.errorCount; ++i) {
+    const QueuedDiagnostic& entry = state.errorQueue[i];
+    StreamPut(state, RecordType::CarriedDiagnostic);
+    StreamPut(state, entry.code);
+    StreamPut(state, entry.column);
+    ShowPassOneDiagnostic(state, entry);
   }
 }
 
@@ -141,19 +137,6 @@ void EndLine(AssemblyState& state) {
   if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
   state.errorCount = 0;
   one.lineEndWritten = false;
-}
-
-void WriteLineEndRecord(AssemblyState& state) {
-  PassOneState& one = state.passOne;
-  bool continuation = state.lineEndType == RecordType::Continuation ||
-                      state.lineEndType == RecordType::UnlistedContinuation;
-  if ((!state.options->listingActive || !one.listedLastLine) && !continuation) {
-    state.lineEndType = RecordType::UnlistedLine;
-  }
-  // A line with a pass-one diagnostic is always listed in full, unless its data breaks
-  // already wrote its first line.
-  bool forceListed = state.errorCount > 0 && !one.lineEndWritten;
-  StreamPut(state, forceListed ? static_cast<uint8_t>(RecordType::ListedLine) : state.lineEndType);
 }
 
 void FinishPassOne(AssemblyState& state) {

@@ -8,10 +8,8 @@ struct AssemblyState;
 void RunPassOne(AssemblyState& state);
 void SetUpPassOne(AssemblyState& state);
 void StartStatement(AssemblyState& state);
-void CollectLabel(AssemblyState& state);
 void AssembleStatement(AssemblyState& state);
+// Shows the line's diagnostics on the console and carries them to pass two in the stream.
+void ReportPassOneDiagnostics(AssemblyState& state);
 void EndLine(AssemblyState& state);
-// The record closing a line's first listing line; written by EndLine, or earlier by the
-// first listing break of a data directive.
-void WriteLineEndRecord(AssemblyState& state);
 void FinishPassOne(AssemblyState& state);

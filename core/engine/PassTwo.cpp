@@ -1,15 +1,15 @@
 #include "core/engine/PassTwo.h"
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
+#include "core/channels/SourceReader.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/SegmentDirectives.h"
-#include "core/expr/ExpressionList.h"
-#include "core/lex/SymbolListing.h"
 #include "core/output/ListingFile.h"
 #include "core/output/ObjectFile.h"
+#include "core/output/SymbolListing.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {
@@ -89,8 +89,6 @@ void RunPassTwo(AssemblyState& state) {
   if (state.options->symbolTableRequested) ListSymbolTable(state);
   FinishObjectOutput(state);
 }
-
-void ReportLossOfSync() { ConsoleLine("loss of sync between first and second passes"); }
 
 void ExecuteRecord(AssemblyState& state) {
   PassTwoState& two = state.passTwo;

@@ -6,4 +6,3 @@ struct AssemblyState;
 
 void RunPassTwo(AssemblyState& state);
 void ExecuteRecord(AssemblyState& state);
-void ReportLossOfSync();   // a record pass one could not have written

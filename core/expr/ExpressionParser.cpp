@@ -1,9 +1,9 @@
 #include "core/expr/ExpressionParser.h"
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
-#include "core/expr/ExpressionList.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/lex/Lexer.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/SourceReader.h"
+#include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
+#include "core/channels/Diagnostics.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {
@@ -148,12 +148,6 @@ SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
   return record;
 }
 
-SymbolRecord* SymbolAtIndex(AssemblyState& state, uint32_t poolIndex) {
-  const SymbolPool& pool = state.symbolPool;
-  if (poolIndex >= pool.count) return nullptr;
-  return &pool.chunks[poolIndex / SymbolPool::kChunkSize][poolIndex % SymbolPool::kChunkSize];
-}
-
 void SeedSymbols(AssemblyState& state) {
   for (auto& row : state.symbolBuckets) {
     for (SymbolRecord*& head : row) head = nullptr;
@@ -198,4 +192,18 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     record->inSymbolFile = true;
   }
   passOne.labelCount = 0;
+}
+
+void CollectLabel(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  if (one.labelCount >= kMaxLabels) {
+    QueueDiagnosticHere(state, 8);
+    return;
+  }
+  Token& label = one.labels[++one.labelCount];
+  std::memcpy(label.name, state.token.name, kNameLength);
+  label.nameLength = state.token.nameLength;
+  label.kind = state.token.kind;
+  label.column = state.token.column;
+  label.symbol = nullptr;
 }

@@ -1,11 +1,12 @@
 #include "core/output/ListingFile.h"
 
 #include <cstring>
+#include <string_view>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/SourceReader.h"
 #include "core/output/SymbolFile.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kLineBytes = 8;
 constexpr size_t kMaxHeadingLength = 255;
+constexpr std::string_view kErrorBanner = "  ******  Error  ****** ";
+constexpr std::string_view kWarningBanner = "  *****  Warning  ***** ";
 
 bool EndsText(uint8_t ch) { return IsLineEnd(ch) || ch == kEndOfFileChar; }
 
@@ -172,6 +175,34 @@ void ListLineWithoutCode(AssemblyState& state) {
 }
 
 }  // namespace
+
+void ListText(AssemblyState& state, std::string_view text) {
+  for (char ch : text) ListChar(state, static_cast<uint8_t>(ch));
+}
+
+// Diagnostics carried from pass one arrive with 128 added to their code: they are counted and
+// listed, but were shown on the console already.
+void ListDiagnostics(AssemblyState& state) {
+  for (int i = 1; i <= state.errorCount; ++i) {
+    const QueuedDiagnostic& entry = state.errorQueue[i];
+    ++state.diagnosticTotal;
+    int code = entry.code;
+    if (code <= 128) {
+      ShowPassTwoDiagnostic(state, entry);
+    } else {
+      code -= 128;
+    }
+    if (entry.column != 0) {
+      for (int blank = 0; blank < entry.column + 28; ++blank) ListChar(state, ' ');
+      ListChar(state, '^');
+      ListLineEnd(state);
+    }
+    ListText(state, MessageClass(code) == 'W' ? kWarningBanner : kErrorBanner);
+    ListText(state, MessageText(code));
+    ListLineEnd(state);
+  }
+  state.errorCount = 0;
+}
 
 void ListChar(AssemblyState& state, uint8_t ch) {
   if (!ListingKept(state)) return;

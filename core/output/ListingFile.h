@@ -1,8 +1,9 @@
 // The listing file: character, line and page primitives over an 8192-byte buffer, the copy of
 // each source line beside its address and code, and the pass-two listing records.
-// Called by pass two, the diagnostics and the symbol table listing.
+// Called by pass two, the directives' record handlers and the symbol table listing.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 struct AssemblyState;
 
@@ -14,6 +15,10 @@ void ListHeading(AssemblyState& state);
 void FlushListing(AssemblyState& state);
 void OpenListing(AssemblyState& state);
 void CloseListing(AssemblyState& state);
+void ListText(AssemblyState& state, std::string_view text);
+// Counts the line's diagnostics, shows those found in pass two on the console and lists each
+// with its caret line and banner; empties the queue.
+void ListDiagnostics(AssemblyState& state);
 
 // The pass-two handlers of the listing records 19 to 25.
 void ListFullLine(AssemblyState& state);            // 20

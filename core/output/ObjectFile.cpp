@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/expr/ExpressionList.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/ExpressionList.h"
 #include "core/output/ListingFile.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

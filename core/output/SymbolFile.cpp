@@ -1,7 +1,7 @@
 #include "core/output/SymbolFile.h"
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
+#include "core/channels/Diagnostics.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";

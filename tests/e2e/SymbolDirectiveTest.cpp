@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
-#include "core/engine/Diagnostics.h"
+#include "core/channels/Diagnostics.h"
 
 namespace fs = std::filesystem;
 

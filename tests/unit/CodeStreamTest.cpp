@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ScratchStateFixture.h"
 #include "backends/i8085/I8085Backend.h"
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "ScratchStateFixture.h"
+#include "core/channels/CodeStream.h"
+#include "core/state/AssemblyState.h"
 
 namespace fs = std::filesystem;
 

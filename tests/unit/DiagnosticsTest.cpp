@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/engine/Diagnostics.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/engine/PassOne.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {

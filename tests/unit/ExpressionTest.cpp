@@ -11,15 +11,15 @@
 
 #include <unistd.h>
 
+#include "ScratchStateFixture.h"
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/SourceReader.h"
-#include "core/expr/ExpressionList.h"
+#include "core/channels/ExpressionList.h"
+#include "core/channels/SourceReader.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
-#include "ScratchStateFixture.h"
 
 namespace fs = std::filesystem;
 namespace tk = TokenKind;

@@ -9,12 +9,12 @@
 
 #include "backends/i8085/I8085Backend.h"
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
+#include "core/channels/CodeStream.h"
+#include "core/channels/ExpressionList.h"
 #include "core/engine/PassOne.h"
-#include "core/expr/ExpressionList.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 #include "tests/unit/TestSources.h"
 

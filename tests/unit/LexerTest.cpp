@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/SourceReader.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

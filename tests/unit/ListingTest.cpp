@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
-#include "core/engine/SourceReader.h"
-#include "core/lex/SymbolListing.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/SourceReader.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/output/SymbolFile.h"
+#include "core/output/SymbolListing.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "backends/z80/Z80Backend.h"
+#include "core/channels/CodeStream.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/SegmentDirectives.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
 #include "core/output/ObjectFile.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

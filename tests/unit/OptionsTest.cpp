@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/AssemblyState.h"
+#include "core/lex/OptionScanner.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
-#include "shell/Options.h"
+#include "shell/CommandLine.h"
 
 // The tables below name only the fields a case changes.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -12,10 +12,10 @@
 
 #include "backends/i8085/I8085Backend.h"
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
+#include "core/channels/CodeStream.h"
 #include "core/engine/PassOne.h"
 #include "core/engine/PassTwo.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
+#include "core/state/AssemblyState.h"
 
 struct ScratchStateFixture : ::testing::Test {
   std::filesystem::path previousDir;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
-#include "core/engine/SourceReader.h"
+#include "core/channels/SourceReader.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "backends/i8085/I8085Backend.h"
 #include "backends/z80/Z80Backend.h"
-#include "core/engine/AssemblyState.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/AssemblyState.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 
 // A row's name without its blank padding, and the row of a name (none when absent).
 std::string SeedRowName(const SeedEntry& row);

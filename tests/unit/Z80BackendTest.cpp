@@ -7,10 +7,10 @@
 
 #include "backends/z80/Z80Backend.h"
 #include "backends/z80/Z80Tables.h"
-#include "core/engine/AssemblyState.h"
 #include "core/engine/PassOne.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 #include "tests/unit/TestSources.h"
 

@@ -1,6 +1,6 @@
-#include "core/engine/CodeStream.h"
+#include "core/channels/CodeStream.h"
 
-#include "core/engine/Diagnostics.h"
+#include "core/channels/Diagnostics.h"
 
 void ResetCodeStream(AssemblyState& state) {
   state.streamSpilled = false;
@@ -69,4 +69,17 @@ void StreamDelete(AssemblyState& state) {
   if (IsOpen(state.streamFile) && !CloseFile(state.streamFile)) FailIo("close", kStreamFileName);
   if (!DeleteHostFile(kStreamFileName)) FailIo("delete", kStreamFileName);
   state.streamSpilled = false;
+}
+
+void WriteLineEndRecord(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  bool continuation = state.lineEndType == RecordType::Continuation ||
+                      state.lineEndType == RecordType::UnlistedContinuation;
+  if ((!state.options->listingActive || !one.listedLastLine) && !continuation) {
+    state.lineEndType = RecordType::UnlistedLine;
+  }
+  // A line with a pass-one diagnostic is always listed in full, unless its data breaks
+  // already wrote its first line.
+  bool forceListed = state.errorCount > 0 && !one.lineEndWritten;
+  StreamPut(state, forceListed ? static_cast<uint8_t>(RecordType::ListedLine) : state.lineEndType);
 }

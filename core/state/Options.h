@@ -1,12 +1,10 @@
-// The switch values and file names of one program start, and the option scanner that fills
-// them from the command line (set-up loop) or from a .COMMAND line (in-source phase).
-// Used by the shell, pass one, the directives and the output writers.
+// The switch values and file names of one program start, with the queue of command-line
+// errors: plain data set up by the shell, changed by .COMMAND lines, read by the passes and
+// the output writers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-struct AssemblyState;
 
 struct CommandError {
   uint8_t code = 0;
@@ -46,14 +44,3 @@ struct Options {
 
 constexpr size_t kMaxNameLength = 80;
 constexpr size_t kMaxCommandLength = 255;
-
-void SetDefaultOptions(Options& options);
-// Fills commandText from the program arguments (first attempt) or the prompt. Returns false
-// when standard input has ended and no text could be read.
-bool ReadCommandText(Options& options, int argc, char** argv);
-// Scans commandText. In the in-source phase (parsingCommandLine false) errors are queued as
-// diagnostics on `state` at the state's column plus the position in the text.
-void ScanOptionText(Options& options, AssemblyState* state);
-void DeriveFileNames(Options& options);
-void QueueCommandError(Options& options, uint8_t code, uint8_t column);
-void PrintCommandErrors(Options& options);

@@ -1,10 +1,8 @@
-#include "core/engine/Diagnostics.h"
+#include "core/channels/Diagnostics.h"
 
 #include <cstdio>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/CodeStream.h"
-#include "core/output/ListingFile.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {
@@ -69,13 +67,6 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wright bracket expected",
 };
 
-constexpr std::string_view kErrorBanner = "  ******  Error  ****** ";
-constexpr std::string_view kWarningBanner = "  *****  Warning  ***** ";
-
-void ListText(AssemblyState& state, std::string_view text) {
-  for (char ch : text) ListChar(state, static_cast<uint8_t>(ch));
-}
-
 }  // namespace
 
 std::string_view MessageRow(int code) {
@@ -96,44 +87,22 @@ void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
-void ReportPassOneDiagnostics(AssemblyState& state) {
+void ShowPassOneDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry) {
   char line[160];
-  for (int i = 1; i <= state.errorCount; ++i) {
-    const QueuedDiagnostic& entry = state.errorQueue[i];
-    StreamPut(state, RecordType::CarriedDiagnostic);
-    StreamPut(state, entry.code);
-    StreamPut(state, entry.column);
-    std::string_view text = MessageText(entry.code);
-    std::snprintf(line, sizeof line, " ***** %.*s in line %6d,column=%3d",
-                  static_cast<int>(text.size()), text.data(),
-                  static_cast<int>(state.lineCount + 1), entry.column);
-    ConsoleLine(line);
-  }
+  std::string_view text = MessageText(entry.code);
+  std::snprintf(line, sizeof line, " ***** %.*s in line %6d,column=%3d",
+                static_cast<int>(text.size()), text.data(),
+                static_cast<int>(state.lineCount + 1), entry.column);
+  ConsoleLine(line);
 }
 
-void ListDiagnostics(AssemblyState& state) {
+void ShowPassTwoDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry) {
   char line[160];
-  for (int i = 1; i <= state.errorCount; ++i) {
-    const QueuedDiagnostic& entry = state.errorQueue[i];
-    ++state.diagnosticTotal;
-    int code = entry.code;
-    if (code <= 128) {
-      std::string_view text = MessageText(code);
-      std::snprintf(line, sizeof line, "%.*s on line:%.6s column:%d",
-                    static_cast<int>(text.size()), text.data(), state.currentLineNumber,
-                    entry.column);
-      ConsoleLine(line);
-    } else {
-      code -= 128;
-    }
-    if (entry.column != 0) {
-      for (int blank = 0; blank < entry.column + 28; ++blank) ListChar(state, ' ');
-      ListChar(state, '^');
-      ListLineEnd(state);
-    }
-    ListText(state, MessageClass(code) == 'W' ? kWarningBanner : kErrorBanner);
-    ListText(state, MessageText(code));
-    ListLineEnd(state);
-  }
-  state.errorCount = 0;
+  std::string_view text = MessageText(entry.code);
+  std::snprintf(line, sizeof line, "%.*s on line:%.6s column:%d",
+                static_cast<int>(text.size()), text.data(), state.currentLineNumber,
+                entry.column);
+  ConsoleLine(line);
 }
+
+void ReportLossOfSync() { ConsoleLine("loss of sync between first and second passes"); }

@@ -1,4 +1,4 @@
-#include "core/engine/SourceReader.h"
+#include "core/channels/SourceReader.h"
 
 void FillSourceBlock(AssemblyState& state) {
   long count = 0;

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "core/engine/CpuBackend.h"
-#include "core/expr/ExpressionList.h"
-#include "core/lex/Lexer.h"
-#include "core/lex/SymbolTable.h"
+#include "core/state/CpuBackend.h"
+#include "core/state/ExprEntry.h"
+#include "core/state/Options.h"
+#include "core/state/SymbolRecord.h"
+#include "core/state/Token.h"
 #include "platform/HostFile.h"
-#include "shell/Options.h"
 
 constexpr int kBlockSize = 8192;
 constexpr int kMaxLabels = 32;
@@ -120,4 +120,11 @@ std::unique_ptr<AssemblyState> CreateAssemblyState(Options& options, const CpuBa
 
 inline const GenericRecordNumbers& Records(const AssemblyState& state) {
   return state.backend->records;
+}
+
+// The record an expression entry refers to by its pool index; nullptr for an index never given.
+inline SymbolRecord* SymbolAtIndex(AssemblyState& state, uint32_t poolIndex) {
+  const SymbolPool& pool = state.symbolPool;
+  if (poolIndex >= pool.count) return nullptr;
+  return &pool.chunks[poolIndex / SymbolPool::kChunkSize][poolIndex % SymbolPool::kChunkSize];
 }

@@ -1,4 +1,4 @@
-#include "core/engine/AssemblyState.h"
+#include "core/state/AssemblyState.h"
 
 std::unique_ptr<AssemblyState> CreateAssemblyState(Options& options, const CpuBackend& backend) {
   auto state = std::make_unique<AssemblyState>();

@@ -1,7 +1,7 @@
 // The source reader: delivers the source one character at a time from 8192-byte blocks, and
 // code 26 for ever after the end. Used by the lexer, the listing and the .COMMAND directive.
 #pragma once
-#include "core/engine/AssemblyState.h"
+#include "core/state/AssemblyState.h"
 
 constexpr uint8_t kEndOfFileChar = 26;
 constexpr uint8_t kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;

@@ -2,7 +2,7 @@
 // "z0z0z0z0.tmp". Written by pass-one handlers, read by pass two and the back-ends.
 #pragma once
 #include <cstdint>
-#include "core/engine/AssemblyState.h"
+#include "core/state/AssemblyState.h"
 
 // Generic record types with the same number in both programs.
 namespace RecordType {
@@ -34,5 +34,8 @@ void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count);  // r
 void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value);  // type, high, low
 uint16_t StreamGetWord(AssemblyState& state);  // pass two: the high, low payload of a word record
 
+// The record closing a line's first listing line; written by pass one's line end, or earlier
+// by the first listing break of a data directive.
+void WriteLineEndRecord(AssemblyState& state);
 void StreamFinish(AssemblyState& state);
 void StreamDelete(AssemblyState& state);

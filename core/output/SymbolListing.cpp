@@ -1,8 +1,8 @@
-#include "core/lex/SymbolListing.h"
+#include "core/output/SymbolListing.h"
 
-#include "core/engine/AssemblyState.h"
 #include "core/output/ListingFile.h"
 #include "core/output/SymbolFile.h"
+#include "core/state/AssemblyState.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "core/expr/ExpressionList.h"
+#include "core/channels/ExpressionList.h"
 
 #include <cstring>
 
-#include "core/engine/AssemblyState.h"
-#include "core/engine/Diagnostics.h"
+#include "core/channels/Diagnostics.h"
+#include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
 namespace {

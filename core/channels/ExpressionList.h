@@ -3,21 +3,13 @@
 // Appended to by the expression parser and the equates; consumed by pass-two record handlers.
 #pragma once
 #include <cstdint>
+#include "core/state/ExprEntry.h"
 
 struct AssemblyState;
 struct Token;
 struct SymbolRecord;
 
-struct ExprEntry {
-  uint8_t kind;
-  uint8_t value[2];                // little-endian
-  uint8_t symbol[4];               // pool index of the symbol record, little-endian
-  uint8_t column;
-};
-static_assert(sizeof(ExprEntry) == 8, "an expression entry is 8 bytes");
-
 inline constexpr const char* kExprFileName = "z1z1z1z1.tmp";
-constexpr int kExprBlockEntries = 1024;
 constexpr int kExprStackSlots = 63;
 
 void ResetExprList(AssemblyState& state);       // pass-one start values

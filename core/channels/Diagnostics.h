@@ -1,0 +1,24 @@
+// Diagnostics: the queue of the current line, the 56-entry message table, and the console
+// lines of a diagnostic found in pass one or in pass two. Queued by every layer above; pass
+// one carries the queue into the record stream, the listing lists it.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+struct AssemblyState;
+struct QueuedDiagnostic;
+
+constexpr int kMessageCount = 56;
+
+// The table row: its first character is the class, 'E' or 'W', then the text.
+std::string_view MessageRow(int code);
+std::string_view MessageText(int code);
+char MessageClass(int code);
+
+void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column);
+// Queues at the reader's column as it stands now.
+void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
+// The console lines of one diagnostic: as pass one finds it, and as pass two finds it.
+void ShowPassOneDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry);
+void ShowPassTwoDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry);
+void ReportLossOfSync();   // a record pass one could not have written

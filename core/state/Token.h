@@ -1,0 +1,38 @@
+// The one current token of the lexer and the generic token kinds: the data that pass one,
+// the directives, the expression parser and the back-ends read. Filled by the lexer.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+struct SymbolRecord;
+
+// Generic token kinds; 0 to 18 are the directives (numbered by the back-end), 67 and above
+// belong to the processor back-end.
+namespace TokenKind {
+enum : uint8_t {
+  UserSymbol = 19, At = 20, Hash = 21, LabelColon = 22, Mod = 23, Assign = 26, ExprStart = 27,
+  Add = 28, Plus = 29, Subtract = 30, Minus = 31, And = 32, OrNot = 33, Or = 34, Xor = 35,
+  Star = 36, Slash = 37, Shl = 38, Shr = 39, Not = 40, RParen = 41, LParen = 42,
+  EndOfLine = 43, EndOfFile = 44, Number = 45, BlockEnd = 46, String = 50, LBracket = 52,
+  RBracket = 53, Greater = 54, Less = 55, Equals = 59, Comma = 61, Blank = 65, NewSymbol = 66,
+  FirstCpuKind = 67,
+};
+}
+
+constexpr int kNameLength = 8;
+constexpr int kMaxTextLength = 255;
+constexpr int kMaxStringLength = 254;
+
+struct Token {
+  char name[kNameLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  uint8_t nameLength = 0;          // 0 (empty, set by the operator characters) or 8
+  uint8_t kind = TokenKind::Blank;
+  uint16_t value = 0;
+  SymbolRecord* symbol = nullptr;
+  uint8_t column = 0;
+  uint16_t textLength = 0;
+  char text[kMaxTextLength] = {};
+};
+
+inline std::string_view TokenName(const Token& token) { return {token.name, token.nameLength}; }
+inline std::string_view TokenText(const Token& token) { return {token.text, token.textLength}; }
