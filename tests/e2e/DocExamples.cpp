@@ -1,0 +1,237 @@
+#include "tests/e2e/DocExamples.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "tests/e2e/ProgramRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kShownKinds = {"listing", "console", "stderr", "object", "symbols"};
+const std::vector<std::string> kPrograms = {"crossz80", "cross85"};
+
+bool IsShownKind(const std::string& info) {
+  return std::find(kShownKinds.begin(), kShownKinds.end(), info) != kShownKinds.end();
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool IsFence(const std::string& line) { return Trim(line).rfind("```", 0) == 0; }
+
+// The scanner over one file's lines; `at` is the index of the next line to read.
+struct Scanner {
+  const std::string& file;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  DocScan scan;
+
+  void Fault(size_t index, const std::string& what) {
+    scan.faults.push_back(file + ":" + std::to_string(index + 1) + ": " + what);
+  }
+  void SkipBlankLines() {
+    while (at < lines.size() && Trim(lines[at]).empty()) ++at;
+  }
+  // Reads the fenced block whose opening fence is lines[at]; false when it has no closing fence.
+  bool ReadBlock(std::string& info, std::vector<std::string>& body) {
+    size_t opening = at;
+    info = Trim(Trim(lines[at]).substr(3));
+    body.clear();
+    for (++at; at < lines.size(); ++at) {
+      if (Trim(lines[at]) == "```") {
+        ++at;
+        return true;
+      }
+      body.push_back(lines[at]);
+    }
+    Fault(opening, "fenced block without a closing fence");
+    return false;
+  }
+  void ReadExample(size_t commentIndex, const std::vector<std::string>& words) {
+    DocExample example;
+    example.file = file;
+    example.line = static_cast<int>(commentIndex) + 1;
+    if (words.size() < 2 ||
+        std::find(kPrograms.begin(), kPrograms.end(), words[1]) == kPrograms.end()) {
+      Fault(commentIndex, "check comment without a program (crossz80 or cross85)");
+      return;
+    }
+    example.program = words[1];
+    example.arguments.assign(words.begin() + 2, words.end());
+    SkipBlankLines();
+    std::string info;
+    if (at >= lines.size() || !IsFence(lines[at])) {
+      Fault(commentIndex, "check comment not followed by an asm block");
+      return;
+    }
+    size_t sourceIndex = at;
+    if (!ReadBlock(info, example.source)) return;
+    if (info != "asm") {
+      Fault(sourceIndex, "check comment followed by a `" + info + "` block, not an asm block");
+      return;
+    }
+    for (;;) {
+      SkipBlankLines();
+      if (at >= lines.size() || !IsFence(lines[at])) break;
+      size_t blockIndex = at;
+      ShownOutput shown;
+      if (!ReadBlock(info, shown.lines)) return;
+      if (!IsShownKind(info)) {
+        Fault(blockIndex, "unknown block kind `" + info +
+                              "` in the example (listing, console, stderr, object or symbols)");
+        return;
+      }
+      shown.kind = info;
+      shown.line = static_cast<int>(blockIndex) + 1;
+      example.shown.push_back(shown);
+    }
+    if (example.shown.empty()) {
+      Fault(commentIndex, "example shows no output block after its source");
+      return;
+    }
+    scan.examples.push_back(example);
+  }
+  void Run() {
+    while (at < lines.size()) {
+      size_t index = at;
+      std::string line = Trim(lines[at]);
+      if (IsFence(line)) {
+        std::string info;
+        std::vector<std::string> body;
+        if (!ReadBlock(info, body)) return;
+        if (IsShownKind(info)) {
+          Fault(index, "a `" + info + "` block that no check comment introduces");
+        }
+        continue;
+      }
+      ++at;
+      if (line.rfind("<!--", 0) != 0) continue;
+      std::string inside = line.substr(4);
+      bool closed = inside.size() >= 3 && inside.compare(inside.size() - 3, 3, "-->") == 0;
+      if (closed) inside.erase(inside.size() - 3);
+      std::vector<std::string> words = Words(inside);
+      if (words.empty() || words[0] != "check") continue;
+      if (!closed) {
+        Fault(index, "check comment not closed on its own line");
+        continue;
+      }
+      ReadExample(index, words);
+    }
+  }
+};
+
+std::vector<std::string> ComparableLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(ComparableLine(line));
+  return lines;
+}
+
+std::string Quote(const std::string& line) { return "`" + line + "`"; }
+
+// Where the shown lines differ from the actual ones; empty when they match (as an excerpt, or
+// whole).
+std::string FirstDifference(const std::vector<std::string>& expected,
+                            const std::vector<std::string>& actual, bool whole) {
+  if (whole) {
+    for (size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+      if (i >= expected.size()) return "the file goes on after the shown lines with " + Quote(actual[i]);
+      if (i >= actual.size()) return "line " + std::to_string(i + 1) + " " + Quote(expected[i]) + ": the file ends before it";
+      if (expected[i] != actual[i]) {
+        return "line " + std::to_string(i + 1) + ": shown " + Quote(expected[i]) + ", got " + Quote(actual[i]);
+      }
+    }
+    return "";
+  }
+  size_t bestStart = 0, bestLength = 0;
+  for (size_t start = 0; start < actual.size(); ++start) {
+    size_t length = 0;
+    while (length < expected.size() && start + length < actual.size() &&
+           actual[start + length] == expected[length]) {
+      ++length;
+    }
+    if (length == expected.size()) return "";
+    if (length > bestLength) bestStart = start, bestLength = length;
+  }
+  if (expected.empty()) return "";
+  if (bestLength == 0) return "line 1 " + Quote(expected[0]) + " is not in the output";
+  size_t at = bestStart + bestLength;
+  return "line " + std::to_string(bestLength + 1) + ": shown " + Quote(expected[bestLength]) +
+         (at < actual.size() ? ", got " + Quote(actual[at]) : ", but the output ends there");
+}
+
+}  // namespace
+
+std::string ComparableLine(const std::string& line) {
+  std::string result;
+  for (char c : line) {
+    if (c != '\r' && c != '\f') result += c;
+  }
+  while (!result.empty() && (result.back() == ' ' || result.back() == '\t')) result.pop_back();
+  return result;
+}
+
+DocScan FindDocExamples(const std::string& file, const std::string& text) {
+  Scanner scanner{file, {}, 0, {}};
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    scanner.lines.push_back(line);
+  }
+  scanner.Run();
+  return scanner.scan;
+}
+
+std::string CheckDocExample(const DocExample& example, const std::string& programPath) {
+  fs::path dir = MakeScratchDir();
+  std::string source;
+  for (const std::string& line : example.source) source += line + "\r\n";
+  WriteFileText(dir / "TEST.ASM", source);
+  std::vector<std::string> args = {"TEST"};
+  args.insert(args.end(), example.arguments.begin(), example.arguments.end());
+  RunResult run = RunProgram(programPath, args, dir);
+  std::ostringstream report;
+  for (const ShownOutput& shown : example.shown) {
+    std::string actual;
+    bool present = true;
+    if (shown.kind == "console") {
+      actual = run.output;
+    } else if (shown.kind == "stderr") {
+      actual = run.errors;
+    } else {
+      std::string name = shown.kind == "listing" ? "TEST.LST"
+                         : shown.kind == "object" ? "TEST.OBJ"
+                                                  : "TEST.sym";
+      present = fs::exists(dir / name);
+      if (present) actual = ReadFileText(dir / name);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& line : shown.lines) expected.push_back(ComparableLine(line));
+    std::string difference =
+        present ? FirstDifference(expected, ComparableLines(actual),
+                                  shown.kind == "object" || shown.kind == "symbols")
+                : "the run wrote no such file";
+    if (difference.empty()) continue;
+    report << example.file << ":" << example.line << ": example (" << example.program;
+    for (const std::string& arg : args) report << " " << arg;
+    report << "): its " << shown.kind << " block at line " << shown.line << ", " << difference
+           << "\nthe run gave:\n" << actual << (actual.empty() || actual.back() == '\n' ? "" : "\n");
+    break;
+  }
+  RemoveScratchDir(dir);
+  return report.str();
+}
