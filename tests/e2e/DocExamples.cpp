@@ -1,6 +1,7 @@
 #include "tests/e2e/DocExamples.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "tests/e2e/ProgramRunner.h"
@@ -234,4 +235,59 @@ std::string CheckDocExample(const DocExample& example, const std::string& progra
   }
   RemoveScratchDir(dir);
   return report.str();
+}
+
+namespace {
+
+// Calls visit(lineIndex, line) for every line outside fenced blocks.
+template <typename Visit>
+void ForEachProseLine(const std::string& text, Visit visit) {
+  std::istringstream in(text);
+  bool fenced = false;
+  int index = 0;
+  for (std::string line; std::getline(in, line); ++index) {
+    if (IsFence(line)) {
+      fenced = !fenced;
+    } else if (!fenced) {
+      visit(index, line);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<DocLink> FindDocLinks(const std::string& text) {
+  std::vector<DocLink> links;
+  ForEachProseLine(text, [&](int index, const std::string& line) {
+    for (size_t at = line.find("]("); at != std::string::npos; at = line.find("](", at + 2)) {
+      size_t end = line.find(')', at + 2);
+      if (end == std::string::npos) break;
+      std::string target = line.substr(at + 2, end - at - 2);
+      size_t hash = target.find('#');
+      std::string file = target.substr(0, hash);
+      bool markdown = file.size() > 3 && file.compare(file.size() - 3, 3, ".md") == 0;
+      if (!markdown && !file.empty()) continue;
+      if (file.empty() && hash == std::string::npos) continue;
+      links.push_back({index + 1, file, hash == std::string::npos ? "" : target.substr(hash + 1)});
+    }
+  });
+  return links;
+}
+
+std::vector<std::string> HeadingAnchors(const std::string& text) {
+  std::vector<std::string> anchors;
+  ForEachProseLine(text, [&](int, const std::string& line) {
+    size_t marks = line.find_first_not_of('#');
+    if (marks == 0 || marks == std::string::npos || line[marks] != ' ') return;
+    std::string anchor;
+    for (char c : Trim(line.substr(marks))) {
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+        anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      } else if (c == ' ') {
+        anchor += '-';
+      }
+    }
+    anchors.push_back(anchor);
+  });
+  return anchors;
 }

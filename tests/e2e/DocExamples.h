@@ -1,5 +1,6 @@
 // Finds the checked examples in the manual's Markdown files and runs each through its program,
-// comparing the output the example shows. Used by ManualExampleTest.
+// comparing the output the example shows; reads the files' links and heading anchors so that
+// a cross-reference cannot point at nothing. Used by ManualExampleTest.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -38,3 +39,16 @@ std::string CheckDocExample(const DocExample& example, const std::string& progra
 
 // A line as compared: without CR and form-feed characters and without trailing blanks.
 std::string ComparableLine(const std::string& line);
+
+// A link to a Markdown file or a heading, `[text](target)` with target `FILE.md`,
+// `FILE.md#anchor` or `#anchor`, found outside fenced blocks; other targets are left out.
+struct DocLink {
+  int line = 0;
+  std::string file;    // empty for a link within the same file
+  std::string anchor;  // empty for a link to the whole file
+};
+std::vector<DocLink> FindDocLinks(const std::string& text);
+
+// The anchors a Markdown renderer gives the headings of the text: lower case, blanks become
+// `-`, every character other than letters, digits, `-` and `_` left out.
+std::vector<std::string> HeadingAnchors(const std::string& text);

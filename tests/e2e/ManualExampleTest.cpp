@@ -55,6 +55,46 @@ TEST(ManualExamples, EveryShownExampleMatchesWhatTheProgramDoes) {
   EXPECT_GT(checked, 0u) << "no checked example found in " << kDocsDir.string();
 }
 
+// A section renamed or a file moved leaves the links to it pointing at nothing.
+TEST(ManualExamples, EveryLinkFindsItsFileAndHeading) {
+  const fs::path root = kDocsDir.parent_path();
+  std::vector<fs::path> files = FilesWithExtension(kDocsDir, ".md");
+  files.push_back(root / "README.md");
+  size_t checked = 0;
+  for (const fs::path& path : files) {
+    std::string text = ReadFileText(path);
+    std::string name = fs::relative(path, root).generic_string();
+    for (const DocLink& link : FindDocLinks(text)) {
+      fs::path target = link.file.empty() ? path : path.parent_path() / link.file;
+      ++checked;
+      if (!fs::exists(target)) {
+        ADD_FAILURE() << name << ":" << link.line << ": link to " << link.file << ", no such file";
+        continue;
+      }
+      if (link.anchor.empty()) continue;
+      std::vector<std::string> anchors = HeadingAnchors(link.file.empty() ? text : ReadFileText(target));
+      EXPECT_NE(std::find(anchors.begin(), anchors.end(), link.anchor), anchors.end())
+          << name << ":" << link.line << ": link to " << link.file << "#" << link.anchor
+          << ", no heading of that anchor";
+    }
+  }
+  EXPECT_GT(checked, 0u) << "no link found in the docs";
+}
+
+TEST(ManualExamples, LinksAndAnchorsAreReadAsARendererReadsThem) {
+  const std::string text =
+      "# 12. The command line\n### .EQU and .SET\nSee [x](#12-the-command-line), "
+      "[y](other.md#all-diagnostics) and [z](other.md), not [w](https://example.org).\n"
+      "```text\n# not a heading [v](#in-a-block)\n```\n";
+  EXPECT_EQ(HeadingAnchors(text), (std::vector<std::string>{"12-the-command-line", "equ-and-set"}));
+  std::vector<DocLink> links = FindDocLinks(text);
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0].file + "#" + links[0].anchor, "#12-the-command-line");
+  EXPECT_EQ(links[1].file + "#" + links[1].anchor, "other.md#all-diagnostics");
+  EXPECT_EQ(links[2].file + "#" + links[2].anchor, "other.md#");
+  EXPECT_EQ(links[2].line, 3);
+}
+
 TEST(ManualExamples, MalformedExamplesAreFaults) {
   struct Case {
     const char* what;
