@@ -38,4 +38,16 @@ bool ConsoleReadLine(std::string& line) {
 
 void ConsoleFlush() { std::fflush(stdout); }
 
+void ConsoleErrorLine(std::string_view text) {
+  if (captureSink != nullptr) {
+    captureSink->append(text);
+    captureSink->append("\n");
+    return;
+  }
+  ConsoleFlush();
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 void ConsoleCapture(std::string* sink) { captureSink = sink; }

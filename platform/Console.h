@@ -8,5 +8,8 @@ void ConsoleWrite(std::string_view text);
 void ConsoleLine(std::string_view text);          // text and a line end
 bool ConsoleReadLine(std::string& line);          // false at the end of standard input
 void ConsoleFlush();
+// One line on standard error, after the pending standard output (editor diagnostics and the
+// shell's refusals); captured with the rest while a capture is set.
+void ConsoleErrorLine(std::string_view text);
 // Redirects console output into a string (tests and the fuzzer); nullptr restores stdout.
 void ConsoleCapture(std::string* sink);

@@ -16,6 +16,9 @@
 
 namespace {
 
+void (*failureCleanup)(void*) = nullptr;
+void* failureContext = nullptr;
+
 bool PathExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -207,5 +210,14 @@ void FailIo(const char* operation, std::string_view name) {
   std::fprintf(stderr, "cannot %s file %.*s: %s\n", operation, static_cast<int>(name.size()),
                name.data(), saved != 0 ? std::strerror(saved) : "input/output error");
   std::fflush(stderr);
+  if (void (*cleanup)(void*) = failureCleanup) {
+    failureCleanup = nullptr;
+    cleanup(failureContext);
+  }
   std::exit(2);
+}
+
+void SetFailureCleanup(void (*cleanup)(void* context), void* context) {
+  failureCleanup = cleanup;
+  failureContext = context;
 }

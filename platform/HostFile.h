@@ -45,5 +45,8 @@ void WriteText(HostFile& file, std::string_view text);
 void WriteTextLine(HostFile& file, std::string_view text);     // text and CR LF
 
 // Ends the program: one line on standard error naming the operation, the file and the
-// system's reason, then exit status 2.
+// system's reason, then the cleanup set below (once), then exit status 2.
 [[noreturn]] void FailIo(const char* operation, std::string_view name);
+// What FailIo runs before the program ends (the run's temporary files); nullptr for nothing.
+// The cleanup must not fail fatally itself.
+void SetFailureCleanup(void (*cleanup)(void* context), void* context);

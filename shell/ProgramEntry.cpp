@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/channels/CodeStream.h"
 #include "core/channels/ExpressionList.h"
@@ -10,13 +11,16 @@
 #include "platform/Console.h"
 #include "platform/HostFile.h"
 #include "shell/CommandLine.h"
+#include "shell/LongOptions.h"
 #include "shell/StampLine.h"
 
 namespace {
 
-// The set-up loop gives up only when standard input ends; a prompt nobody can answer
-// must not spin for ever.
-constexpr int kExitNoInput = 1;
+constexpr int kExitComplete = 0;
+constexpr int kExitDiagnostics = 1;   // only with --fail-on-errors
+// Trouble: the set-up loop gives up when standard input ends (a prompt nobody can answer must
+// not spin for ever), and an unknown long option; FailIo uses the same status.
+constexpr int kExitTrouble = 2;
 
 // True when one of the files the run will write is the open source itself, as with
 // TEST..ASM, whose derived listing and object names are the source name again. The symbol
@@ -51,29 +55,41 @@ bool OutputsShareOneFile(const Options& options) {
 
 int Main(int argc, char** argv, const CpuBackend& backend) {
   Options options;
+  std::vector<char*> arguments;
+  std::string unknown;
+  switch (TakeLongOptions(options, argc, argv, arguments, unknown)) {
+    case LongOptionOutcome::Run: break;
+    case LongOptionOutcome::Help: PrintHelp(backend); ConsoleFlush(); return kExitComplete;
+    case LongOptionOutcome::Version: PrintVersion(backend); ConsoleFlush(); return kExitComplete;
+    case LongOptionOutcome::Unknown: PrintUnknownOption(backend, unknown); return kExitTrouble;
+  }
+  int count = static_cast<int>(arguments.size());
   options.maxMachineLevel = 1;
   options.assemble = true;
   ShowBanner(options, backend);
   SetDefaultOptions(options);
-  if (!ObtainSourceFile(options, argc, argv)) {
+  if (!ObtainSourceFile(options, count, arguments.data())) {
     ConsoleLine(" no more input: assembly abandoned");
     ConsoleFlush();
-    return kExitNoInput;
+    return kExitTrouble;
   }
+  int status = kExitComplete;
   if (options.assemble) {
     options.inputName = options.sourceName;
-    RunAssembly(options, backend);
+    int64_t total = RunAssembly(options, backend);
+    if (options.failOnErrors && total != 0) status = kExitDiagnostics;
   }
   ConsoleFlush();
-  return 0;
+  return status;
 }
 
 void ShowBanner(Options& options, const CpuBackend& backend) {
+  options.objectFormat = 0;
+  if (options.quiet) return;
   ConsoleLine(std::string(backend.processorWord) + " Cross Assembler");
   ConsoleLine("  two passes, one source file per run");
   ConsoleLine("  object output as Intel hex records or Motorola S-records");
   ConsoleLine("  listing, symbol table and symbol file on request");
-  options.objectFormat = 0;
 }
 
 bool ObtainSourceFile(Options& options, int argc, char** argv) {

@@ -1,7 +1,9 @@
 #include "core/channels/Diagnostics.h"
 
 #include <cstdio>
+#include <string>
 
+#include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
@@ -67,6 +69,33 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wright bracket expected",
 };
 
+bool ForEditor(const AssemblyState& state) {
+  return state.options->diagnosticFormat != DiagnosticFormat::Console;
+}
+
+// One diagnostic on standard error in an editor's form, in place of its console line: the
+// file as it was opened, the line as an editor numbers it, the column when there is one.
+void ReportToEditor(AssemblyState& state, int code, uint32_t column) {
+  const std::string& file = state.sourceFile.hostPath;
+  const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
+  std::string_view text = MessageText(code);
+  const long long line = EditorLineOfLineStart(state);
+  char place[48] = "";
+  if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
+  char tail[160];
+  if (state.options->diagnosticFormat == DiagnosticFormat::Gnu) {
+    if (column != 0) place[0] = ':';
+    std::snprintf(tail, sizeof tail, ":%lld%s: %s: %.*s [%d]", line, place, kind,
+                  static_cast<int>(text.size()), text.data(), code);
+  } else {
+    std::snprintf(tail, sizeof tail, "(%lld%s): %s %d: %.*s", line, place, kind, code,
+                  static_cast<int>(text.size()), text.data());
+  }
+  std::string report = file;
+  report += tail;
+  ConsoleErrorLine(report);
+}
+
 }  // namespace
 
 std::string_view MessageRow(int code) {
@@ -80,14 +109,18 @@ char MessageClass(int code) { return MessageRow(code)[0]; }
 
 void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
-  state.errorQueue[state.errorCount] = {code, column};
+  state.errorQueue[state.errorCount] = {code, column, WideColumn(state, column)};
 }
 
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
-void ShowPassOneDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry) {
+void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
+  if (ForEditor(state)) {
+    ReportToEditor(state, entry.code, entry.wideColumn);
+    return;
+  }
   char line[160];
   std::string_view text = MessageText(entry.code);
   std::snprintf(line, sizeof line, " ***** %.*s in line %6d,column=%3d",
@@ -96,7 +129,11 @@ void ShowPassOneDiagnostic(const AssemblyState& state, const QueuedDiagnostic& e
   ConsoleLine(line);
 }
 
-void ShowPassTwoDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry) {
+void ShowPassTwoDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
+  if (ForEditor(state)) {
+    ReportToEditor(state, entry.code, entry.wideColumn);
+    return;
+  }
   char line[160];
   std::string_view text = MessageText(entry.code);
   std::snprintf(line, sizeof line, "%.*s on line:%.6s column:%d",

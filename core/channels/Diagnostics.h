@@ -18,7 +18,8 @@ char MessageClass(int code);
 void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
-// The console lines of one diagnostic: as pass one finds it, and as pass two finds it.
-void ShowPassOneDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry);
-void ShowPassTwoDiagnostic(const AssemblyState& state, const QueuedDiagnostic& entry);
+// The console line of one diagnostic as pass one finds it and as pass two finds it, or with
+// --diagnostic-format its editor line on standard error in place of it.
+void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry);
+void ShowPassTwoDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry);
 void ReportLossOfSync();   // a record pass one could not have written

@@ -48,8 +48,9 @@ void WriteExprBlock(AssemblyState& state) {
 void StartSpill(AssemblyState& state) {
   if (state.exprSpilled) return;
   state.exprExhausted = false;
-  state.exprSpilled = true;
+  // Marked spilled only once the file exists, so that a failed creation removes nothing.
   if (!CreateEmpty(state.exprFile, kExprFileName)) FailIo("create", kExprFileName);
+  state.exprSpilled = true;
 }
 
 // The newest expression moves to the start of a fresh block; the block before it is written.

@@ -44,10 +44,10 @@ void AssembleEject(AssemblyState& state) {
 
 void AssembleCommand(AssemblyState& state) {
   DefineLabels(state, true, false);
-  // The one character after the directive name separates it from the option text; a line end
-  // or a comment there is not skipped, so that the option text is empty rather than the next
-  // line.
-  if (!EndsOptionText(state.currentChar)) NextChar(state);
+  // The one character after the directive name separates it from the option text, whatever it
+  // is (so .COMMAND;+D applies +D); only a line end or the end of the source there is kept,
+  // so that the option text is empty rather than the next line.
+  if (!IsLineEnd(state.currentChar) && state.currentChar != kEndOfFileChar) NextChar(state);
   const uint8_t textColumn = state.column;
   Options& options = *state.options;
   options.commandText.clear();

@@ -134,6 +134,7 @@ void EndLine(AssemblyState& state) {
 
   one.listedLastLine = state.options->listingActive;
   state.column = 0;
+  MarkLineStart(state);
   if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
   state.errorCount = 0;
   one.lineEndWritten = false;

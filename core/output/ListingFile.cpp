@@ -79,6 +79,7 @@ void AdvanceLineNumber(AssemblyState& state) {
 // where blank lines or stray control characters follow. The end-of-file character is never
 // copied. Returns whether the line had a line end.
 bool PassSourceLine(AssemblyState& state, bool copy) {
+  MarkLineStart(state);
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no
   // column, so nothing else is lost by not reading the run character by character.

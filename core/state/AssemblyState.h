@@ -20,6 +20,7 @@ constexpr int kSegmentSlots = 256;
 struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
+  uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
 };
 
 struct PassOneState {
@@ -65,13 +66,26 @@ struct AssemblyState {
   uint8_t column = 0;
   bool inPassOne = false;
 
+  // File offsets of the current block and of the current line's first character, and the
+  // line ends before that character as an editor counts them (for the editor diagnostic
+  // formats): counted only when those formats are on, a block at a time when the block is
+  // left and up to the line start when a diagnostic asks.
+  int64_t blockOffset = 0;
+  int64_t bytesRead = 0;
+  int64_t lineStartOffset = 0;
+  bool countEditorLines = false;
+  int64_t countedTo = 0;            // line ends counted in the bytes before this offset
+  int64_t lineFeeds = 0, carriageReturns = 0;
+  bool lineStartCounted = false;
+  int64_t lineStartFeeds = 0, lineStartReturns = 0;
+
   // Line and pass bookkeeping.
   int32_t lineCount = 0;
   bool sourceEnded = false;
   uint8_t lineEndType = 20;
   char currentLineNumber[6] = {'0', '0', '0', '0', '0', '0'};
   char nextLineNumber[6] = {'0', '0', '0', '0', '0', '1'};
-  int16_t diagnosticTotal = 0;
+  int64_t diagnosticTotal = 0;     // counted without wrapping
   uint16_t startAddress = 0;
 
   // Diagnostics of the current line, used from index 1.

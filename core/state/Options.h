@@ -11,6 +11,9 @@ struct CommandError {
   uint8_t column = 0;
 };
 
+// How diagnostics reach the user: the console lines, or one editor line each on standard error.
+enum class DiagnosticFormat : uint8_t { Console, Gnu, Vc };
+
 struct Options {
   bool assemble = true;
   int16_t objectFormat = 0;        // 0 Intel hex, 1 Motorola S-records
@@ -40,6 +43,11 @@ struct Options {
 
   int commandErrorCount = 0;       // 0 to 10
   CommandError commandErrors[10];
+
+  // Set from the long options before the set-up loop; the switches never touch them.
+  bool quiet = false;              // no banner, progress or summary lines
+  bool failOnErrors = false;       // exit status 1 when a diagnostic was reported
+  DiagnosticFormat diagnosticFormat = DiagnosticFormat::Console;
 };
 
 constexpr size_t kMaxNameLength = 80;

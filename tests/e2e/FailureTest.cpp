@@ -159,6 +159,24 @@ TEST_P(FailingOutput, SpillFileThatCannotBeCreatedEndsTheRunWithAMessage) {
   }
 }
 
+// A fatal failure after pass one spilled still removes both spill files, as a complete run does.
+TEST_P(FailingOutput, FatalFailureAfterSpillingLeavesNoSpillFile) {
+  WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
+  fs::create_directory(dir / "SPILL.OBJ");
+  RunResult run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.errors.find("SPILL.OBJ"), std::string::npos) << run.errors;
+  ExpectNoSpillFileLeft(dir);
+
+  // Only the spill file that was made: a directory in the way of the other one stays.
+  fs::create_directory(dir / "z1z1z1z1.tmp");
+  run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.errors.find("z1z1z1z1.tmp"), std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
+  EXPECT_TRUE(fs::is_directory(dir / "z1z1z1z1.tmp"));
+}
+
 // A disk that fills while pass one spills: "disk full" on the console, and pass two still
 // comes to its end (it may lose step with the truncated files, but must not loop or crash).
 TEST_P(FailingOutput, DiskFullWhileSpillingIsDiagnosedAndTheRunEnds) {
@@ -179,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, FailingOutput, testing::Values(&kZ80, &k8
                          });
 
 // Sources that cannot be opened as files: the set-up loop says so and, with no input left,
-// ends with status 1 instead of waiting.
+// ends with status 2 instead of waiting.
 TEST(BadSource, UnopenableSourcesArePromptedForAgain) {
   fs::path dir = MakeScratchDir();
   fs::create_directory(dir / "FOLDER.ASM");
@@ -194,7 +212,7 @@ TEST(BadSource, UnopenableSourcesArePromptedForAgain) {
     SCOPED_TRACE(c.name);
     for (const std::string* program : {&kCrossZ80, &kCross85}) {
       RunResult run = RunProgram(*program, {c.name}, dir);
-      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.exitStatus, 2);
       EXPECT_NE(run.output.find(std::string(" cannot find file: ") + c.name + ".ASM"),
                 std::string::npos)
           << run.output;

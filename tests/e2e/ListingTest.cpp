@@ -446,7 +446,9 @@ TEST(ListingOutput, OptionTextEndsAtCommentLineEndOrEndOfFile) {
       {"lone line feed", " .COMMAND +H3\n", 3},
       {"form feed, which also breaks the page", " .COMMAND +H3\f", 4},
       {"comment", " .COMMAND +H3;+H40\r\n", 3},
-      {"comment right after the name", " .COMMAND;+H3\r\n", 1},
+      // The one character after the name is skipped whatever it is, a ';' too.
+      {"semicolon right after the name", " .COMMAND;+H3\r\n", 3},
+      {"comment after the separating blank", " .COMMAND ;+H3\r\n", 1},
       {"nothing after the name", " .COMMAND\n", 1},
       {"text cut at 255 characters", " .COMMAND " + std::string(255, ' ') + "+H3\r\n", 1},
   };

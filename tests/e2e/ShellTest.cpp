@@ -94,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                     " cannot find file: NOPE.ASM\n" + kPrompt +
                         " cannot find file: NOPE.Z80\n" + kPrompt + kEmptyRun,
                     0, {"TEST.OBJ"}, {"NOPE.OBJ"}},
-        SessionCase{"EndOfInputAtFirstPrompt", {}, std::nullopt, kPrompt + kNoInput, 1, {},
+        SessionCase{"EndOfInputAtFirstPrompt", {}, std::nullopt, kPrompt + kNoInput, 2, {},
                     {"TEST.OBJ", ".OBJ"}},
         SessionCase{"EndOfInputAfterFailedOpen", {"NOPE"}, "",
-                    " cannot find file: NOPE.ASM\n" + kPrompt + kNoInput, 1, {}, {"NOPE.OBJ"}},
+                    " cannot find file: NOPE.ASM\n" + kPrompt + kNoInput, 2, {}, {"NOPE.OBJ"}},
         SessionCase{"OneCharacterArgumentIsNeverScanned", {"A"}, std::nullopt,
-                    " cannot find file: .ASM\n" + kPrompt + kNoInput, 1, {}, {}},
+                    " cannot find file: .ASM\n" + kPrompt + kNoInput, 2, {}, {}},
         SessionCase{"DirectoryIsNotASource", {"DIR"}, std::nullopt,
-                    " cannot find file: DIR.ASM\n" + kPrompt + kNoInput, 1, {}, {"DIR.OBJ"}},
+                    " cannot find file: DIR.ASM\n" + kPrompt + kNoInput, 2, {}, {"DIR.OBJ"}},
         // Errors loop even though the named source exists.
         SessionCase{"InvalidSwitchPromptsAgain", {"TEST", "+Q"}, "TEST\n",
                     "invalid switch option\n" + kPrompt + kEmptyRun, 0, {"TEST.OBJ"}, {}},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"DeviceAfterPath", {"\\SRC:TEST"}, std::nullopt,
                     "device must come before path\n cannot find file: \\SRC:TEST.ASM\n" +
                         kPrompt + kNoInput,
-                    1, {}, {}},
+                    2, {}, {}},
         SessionCase{"AssemblyOffStopsAfterSetUp", {"TEST", "-A"}, std::nullopt, "", 0, {},
                     {"TEST.LST", "TEST.OBJ"}},
         // Switches carry over into later attempts.
@@ -126,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                     0, {"A.B"}, {}},
         SessionCase{"SpillFileEqualToSourceIsRefused", {"z1z1z1z1.tmp"}, "",
                     " output file would overwrite source: z1z1z1z1.tmp\n" + kPrompt + kNoInput,
-                    1, {}, {}},
+                    2, {}, {}},
         SessionCase{"SymbolFileEqualToSourceIsRefused", {"X.sym"}, "",
-                    " output file would overwrite source: X.sym\n" + kPrompt + kNoInput, 1, {},
+                    " output file would overwrite source: X.sym\n" + kPrompt + kNoInput, 2, {},
                     {"X.OBJ"}}),
     [](const ::testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
 

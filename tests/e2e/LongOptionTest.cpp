@@ -1,0 +1,343 @@
+// The long options beside the switches: help and version, unknown options, quiet runs,
+// failing builds, the editor diagnostic formats, and the Makefile example that uses them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ProgramRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scratch {
+  fs::path dir = MakeScratchDir();
+  ~Scratch() { RemoveScratchDir(dir); }
+  void Write(const std::string& name, const std::string& text) { WriteFileText(dir / name, text); }
+  std::string Read(const std::string& name) const {
+    return fs::exists(dir / name) ? ReadFileText(dir / name) : "(missing)";
+  }
+  bool Has(const std::string& name) const { return fs::exists(dir / name); }
+};
+
+std::string NameOf(const std::string& program) { return fs::path(program).stem().string(); }
+
+// A pass-one diagnostic, a pass-two one and one at column 0 of each pass, on lines that lone
+// LF line ends would merge with the line before them.
+std::string FaultySource(const std::string& lineEnd) {
+  std::string text;
+  for (const char* line : {"\tNOP", "", "\tFOO", "", "", "\tJP NOWHERE", "", "", "",
+                           "\t.DB 300", "\t.DB LATER", "\t.ORG 400H", "LATER:\tNOP"}) {
+    text += line + lineEnd;
+  }
+  return text;
+}
+
+// Both programs know NOP, JP and the data directives.
+const char* const kGnuLines =
+    "TEST.ASM:3:4: warning: undefined opcode [20]\n"
+    "TEST.ASM:10: warning: expression must be in range -128 to 255 [36]\n"
+    "TEST.ASM:6:5: warning: undefined symbol on second pass [40]\n"
+    "TEST.ASM:11: warning: expression must be in range -128 to 255 [36]\n";
+const char* const kVcLines =
+    "TEST.ASM(3,4): warning 20: undefined opcode\n"
+    "TEST.ASM(10): warning 36: expression must be in range -128 to 255\n"
+    "TEST.ASM(6,5): warning 40: undefined symbol on second pass\n"
+    "TEST.ASM(11): warning 36: expression must be in range -128 to 255\n";
+
+TEST(HelpAndVersion, AnswerAtOnceWithoutPromptingOrAssembling) {
+  for (const std::string& program : kEachProgram) {
+    const std::string name = NameOf(program);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"TEST", "--help", "+D"}, {"--version", "--help"}}) {
+      Scratch scratch;
+      scratch.Write("TEST.ASM", "\tNOP\n");
+      RunResult run = RunProgram(program, args, scratch.dir);
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.output.rfind("Usage: " + name + " [long options] [switches] filename", 0), 0u)
+          << run.output;
+      for (const char* part : {"+-Hdd", "+-Pdev:", "--quiet", "--fail-on-errors",
+                               "--diagnostic-format=gnu", "--diagnostic-format=vc", "NAME.LST",
+                               "NAME.OBJ", "NAME.sym", "Exit status", "  2  "}) {
+        EXPECT_NE(run.output.find(part), std::string::npos) << part;
+      }
+      std::string last = "\nFull manual: man " + name + ", and docs/manual.md.\n";
+      ASSERT_GE(run.output.size(), last.size());
+      EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
+      EXPECT_EQ(run.output.find("source file name"), std::string::npos);
+      EXPECT_FALSE(scratch.Has("TEST.OBJ"));
+      EXPECT_FALSE(scratch.Has("TEST.sym"));
+    }
+    Scratch scratch;
+    RunResult version = RunProgram(program, {"--version"}, scratch.dir);
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.output, name + " " + CROSS8_VERSION + "\n");
+    EXPECT_EQ(version.errors, "");
+  }
+}
+
+TEST(UnknownLongOption, IsNamedOnStandardErrorAndEndsWithStatusTwo) {
+  for (const std::string& program : kEachProgram) {
+    const std::string name = NameOf(program);
+    for (const auto& [args, named] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--frobnicate"}, "--frobnicate"},
+             {{"TEST", "--diagnostic-format=xml"}, "--diagnostic-format=xml"},
+             {{"--quiet=yes", "TEST", "--help"}, "--quiet=yes"},
+             {{"--", "TEST"}, "--"},
+             {{"--diagnostic-format", "TEST"}, "--diagnostic-format"}}) {
+      Scratch scratch;
+      scratch.Write("TEST.ASM", "\tNOP\n");
+      RunResult run = RunProgram(program, args, scratch.dir);
+      EXPECT_EQ(run.exitStatus, 2) << named;
+      EXPECT_EQ(run.output, "") << named;
+      EXPECT_EQ(run.errors, name + ": unknown option " + named + " (" + name +
+                                " --help lists the options)\n");
+      EXPECT_FALSE(scratch.Has("TEST.OBJ"));
+    }
+  }
+}
+
+// Long options are taken out wherever they stand; the rest is joined as before, so TE and ST
+// still make the name TEST, and +D after them still applies.
+TEST(LongOptionPlacement, BeforeBetweenAndAfterTheSwitches) {
+  for (const std::vector<std::string>& args : {
+           std::vector<std::string>{"--quiet", "--fail-on-errors", "--diagnostic-format=gnu",
+                                    "TEST", "+D"},
+           {"TE", "--quiet", "ST", "--diagnostic-format=gnu", "+D", "--fail-on-errors"},
+           {"TEST", "+D", "--diagnostic-format=vc", "--quiet", "--fail-on-errors",
+            "--diagnostic-format=gnu"},
+       }) {
+    Scratch scratch;
+    scratch.Write("TEST.ASM", FaultySource("\r\n"));
+    RunResult run = RunProgram(kCrossZ80, args, scratch.dir);
+    EXPECT_EQ(run.exitStatus, 1) << args[1];
+    EXPECT_EQ(run.output, "") << args[1];
+    EXPECT_EQ(run.errors, kGnuLines) << args[1];
+    EXPECT_TRUE(scratch.Has("TEST.sym")) << args[1];
+  }
+}
+
+// Typed at the prompt, a long option is switch text like any other.
+TEST(LongOptionPlacement, APromptAnswerIsScannedAsBefore) {
+  Scratch scratch;
+  scratch.Write("TEST.ASM", "\tNOP\n");
+  std::string input = "TEST --quiet\nTEST\n";
+  RunResult run = RunProgram(kCrossZ80, {"--quiet"}, scratch.dir, &input);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output,
+            "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Wdd filename]\n"
+            "source file name [.ASM assumed]: \n"
+            "invalid switch option\n"
+            "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Wdd filename]\n"
+            "source file name [.ASM assumed]: \n");
+}
+
+struct Outputs {
+  RunResult run;
+  std::string object, listing;
+};
+
+Outputs Assemble(const std::string& program, const std::string& source,
+                 const std::vector<std::string>& args) {
+  Scratch scratch;
+  scratch.Write("TEST.ASM", source);
+  Outputs outputs;
+  outputs.run = RunProgram(program, args, scratch.dir);
+  outputs.object = scratch.Read("TEST.OBJ");
+  outputs.listing = scratch.Read("TEST.LST");
+  return outputs;
+}
+
+TEST(QuietAndFailing, ChangeOnlyTheConsoleAndTheStatus) {
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    const std::string source = FaultySource("\r\n");
+    Outputs plain = Assemble(program, source, {"TEST"});
+    ASSERT_EQ(plain.run.exitStatus, 0);
+    const std::string diagnostics =
+        " ***** undefined opcode in line      3,column=  4\n"
+        " ***** expression must be in range -128 to 255 in line     10,column=  0\n"
+        "undefined symbol on second pass on line:000006 column:5\n"
+        "expression must be in range -128 to 255 on line:000011 column:0\n";
+
+    Outputs quiet = Assemble(program, source, {"TEST", "--quiet"});
+    EXPECT_EQ(quiet.run.exitStatus, 0);
+    EXPECT_EQ(quiet.run.output, diagnostics);
+    EXPECT_EQ(quiet.run.errors, "");
+
+    Outputs failing = Assemble(program, source, {"--fail-on-errors", "TEST"});
+    EXPECT_EQ(failing.run.exitStatus, 1);
+    EXPECT_EQ(failing.run.output, plain.run.output);
+    EXPECT_NE(plain.run.output.find("     4 Errors detected\n"), std::string::npos);
+
+    for (const Outputs* run : {&quiet, &failing}) {
+      EXPECT_EQ(run->object, plain.object);
+      EXPECT_EQ(run->listing, plain.listing);
+    }
+    Outputs clean = Assemble(program, "\tNOP\n", {"--fail-on-errors", "--quiet", "TEST"});
+    EXPECT_EQ(clean.run.exitStatus, 0);
+    EXPECT_EQ(clean.run.output, "");
+    EXPECT_NE(clean.object, "(missing)");
+  }
+}
+
+// The editor's line numbers, whatever the line ends: lone LF (where the assembler's own count
+// merges an empty line with the line before), CR LF and lone CR.
+TEST(EditorDiagnostics, NameTheFileTheEditorLineAndTheCaretColumn) {
+  for (const std::string& program : kEachProgram) {
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+      for (const auto& [format, expected] : {std::pair<std::string, std::string>{"gnu", kGnuLines},
+                                             {"vc", kVcLines}}) {
+        SCOPED_TRACE(program + " " + format + " " + std::to_string(lineEnd[0]));
+        const std::string source = FaultySource(lineEnd);
+        Outputs plain = Assemble(program, source, {"TEST"});
+        Outputs editor = Assemble(program, source, {"TEST", "--diagnostic-format=" + format});
+        EXPECT_EQ(editor.run.exitStatus, 0);
+        EXPECT_EQ(editor.run.errors, expected);
+        // The console keeps everything but the diagnostic lines; the files are unchanged.
+        std::string console = plain.run.output;
+        for (const std::string& line : SplitLines(console, "\n")) {
+          if (line.find(" ***** ") == 0 || line.find(" on line:") != std::string::npos) {
+            console.erase(console.find(line + "\n"), line.size() + 1);
+          }
+        }
+        EXPECT_EQ(editor.run.output, console);
+        EXPECT_EQ(editor.listing, plain.listing);
+        EXPECT_EQ(editor.object, plain.object);
+      }
+    }
+  }
+}
+
+TEST(EditorDiagnostics, FileIsThePathAsOpenedWithTheExtensionFound) {
+  Scratch scratch;
+  fs::create_directory(scratch.dir / "Src");
+  scratch.Write("Src/demo.asm", "\tNOP\n\n\tFOO\n");
+  RunResult run = RunProgram(kCross85, {"src\\DEMO", "--diagnostic-format=gnu"}, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errors, "Src/demo.asm:3:4: warning: undefined opcode [20]\n");
+}
+
+// The listing's caret wraps on lines longer than 255 characters; the editor column does not.
+TEST(EditorDiagnostics, ColumnsOfLongLinesDoNotWrap) {
+  std::string source = "\tNOP\n" + std::string(300, ' ') + "FOO\n\tNOP ;" + std::string(600, '-') +
+                       "\n" + std::string(520, ' ') + "\t.TITLE 5\n";
+  Outputs run = Assemble(kCrossZ80, source, {"TEST", "--diagnostic-format=gnu"});
+  EXPECT_EQ(run.run.errors,
+            "TEST.ASM:2:303: warning: undefined opcode [20]\n"
+            "TEST.ASM:4:529: warning: improper element in expression [17]\n");
+  Outputs plain = Assemble(kCrossZ80, source, {"TEST"});
+  EXPECT_NE(plain.run.output.find("undefined opcode in line      2,column= 47"),
+            std::string::npos) << plain.run.output;
+}
+
+TEST(EditorDiagnostics, CommandLineFaultsStayOnTheConsole) {
+  Scratch scratch;
+  scratch.Write("TEST.ASM", "\t.COMMAND +Q\n");
+  std::string input = "TEST\n";
+  RunResult run = RunProgram(kCrossZ80, {"TEST", "+Q", "--diagnostic-format=gnu", "--quiet"},
+                             scratch.dir, &input);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output.find("invalid switch option\nUsage ["), 0u) << run.output;
+  EXPECT_EQ(run.errors, "TEST.ASM:1:12: error: invalid switch option [43]\n");
+}
+
+// Directly after the directive name, a ';' is the one separating character like any other.
+TEST(CommandDirective, SemicolonAfterTheNameIsSkippedLikeABlank) {
+  for (const std::string& program : kEachProgram) {
+    struct Case {
+      std::string line;
+      bool symbolFile;
+      int diagnostics;
+    };
+    for (const Case& c : {Case{"\t.COMMAND;+D\n", true, 0}, Case{"\t.COMMAND +D\n", true, 0},
+                          Case{"\t.COMMAND ;+D\n", false, 0},
+                          // A line end right after the name is kept: the next line is a
+                          // statement of its own.
+                          Case{"\t.COMMAND\n\t+D\n", false, 1}}) {
+      Scratch scratch;
+      scratch.Write("TEST.ASM", c.line + "\tNOP\n");
+      RunResult run = RunProgram(program, {"TEST"}, scratch.dir);
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(scratch.Has("TEST.sym"), c.symbolFile) << c.line;
+      EXPECT_EQ(ErrorsDetected(run.output), c.diagnostics) << c.line << run.output;
+    }
+  }
+}
+
+// 256 diagnostics a line, out-of-range bytes found in pass one.
+std::string SourceWithDiagnostics(int lines) {
+  std::string items = "300";
+  for (int i = 1; i < 256; ++i) items += ",300";
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "\t.DB " + items + "\r\n";
+  return text;
+}
+
+TEST(Summary, CountsDiagnosticsWithoutWrapping) {
+  for (const auto& [lines, shown] :
+       std::vector<std::pair<int, std::string>>{{128, " 32768"}, {777, "198912"}}) {
+    Outputs run = Assemble(kCross85, SourceWithDiagnostics(lines),
+                           {"TEST", "-L", "--diagnostic-format=gnu", "--fail-on-errors"});
+    EXPECT_EQ(run.run.exitStatus, 1);
+    EXPECT_EQ(CountMatches(run.run.errors, "\n"), lines * 256);
+    EXPECT_NE(run.run.output.find("\n" + shown + " Errors detected\n"), std::string::npos)
+        << run.run.output;
+  }
+}
+
+// make, found on the PATH as a shell would find it.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return "";
+  std::string list = path;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    fs::path candidate = fs::path(list.substr(start, end - start)) / name;
+    std::error_code ignored;
+    if (end > start && fs::is_regular_file(candidate, ignored)) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+TEST(MakefileExample, BuildsBothExamplesAndFailsOnAFaultySource) {
+  std::string make = FindOnPath("make");
+  if (make.empty()) GTEST_SKIP() << "make is not on the PATH";
+  Scratch scratch;
+  fs::path examples = fs::path(TEST_SOURCE_DIR) / ".." / "examples";
+  for (const char* name : {"Makefile", "blink.asm", "blink85.asm"}) {
+    fs::copy_file(examples / name, scratch.dir / name);
+  }
+  const std::vector<std::string> programs = {"CROSSZ80=" + kCrossZ80, "CROSS85=" + kCross85};
+  std::vector<std::string> args = programs;
+  args.insert(args.begin(), "--no-print-directory");
+  RunResult run = RunProgram(make, args, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "");
+  for (const char* file : {"BLINK.OBJ", "BLINK.LST", "BLINK85.OBJ", "BLINK85.LST"}) {
+    EXPECT_TRUE(scratch.Has(file)) << file;
+  }
+  EXPECT_TRUE(EndsWithEndRecord(scratch.Read("BLINK.OBJ")));
+  EXPECT_TRUE(EndsWithEndRecord(scratch.Read("BLINK85.OBJ")));
+
+  // A fault makes the build fail, names its place, and leaves no object to be taken as built.
+  std::string source = scratch.Read("blink85.asm");
+  scratch.Write("blink85.asm", "\r\n\tBOGUS\r\n" + source);
+  fs::last_write_time(scratch.dir / "blink85.asm",
+                      fs::last_write_time(scratch.dir / "BLINK85.OBJ") + std::chrono::seconds(2));
+  run = RunProgram(make, args, scratch.dir);
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_NE(run.errors.find("blink85.asm:2:6: warning: undefined opcode [20]\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(scratch.Has("BLINK85.OBJ"));
+}
+
+}  // namespace
