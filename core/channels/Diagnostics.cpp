@@ -108,8 +108,13 @@ std::string_view MessageText(int code) { return MessageRow(code).substr(1); }
 char MessageClass(int code) { return MessageRow(code)[0]; }
 
 void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
+  QueueDiagnosticWide(state, code, column, WideColumn(state, column));
+}
+
+void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
+                         uint32_t wideColumn) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
-  state.errorQueue[state.errorCount] = {code, column, WideColumn(state, column)};
+  state.errorQueue[state.errorCount] = {code, column, wideColumn};
 }
 
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {

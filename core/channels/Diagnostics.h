@@ -16,6 +16,9 @@ std::string_view MessageText(int code);
 char MessageClass(int code);
 
 void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column);
+// The same with the column's unwrapped value known (pass two, from the expression list).
+void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
+                         uint32_t wideColumn);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
 // The console line of one diagnostic as pass one finds it and as pass two finds it, or with

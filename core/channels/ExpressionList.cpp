@@ -1,8 +1,10 @@
 #include "core/channels/ExpressionList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/channels/Diagnostics.h"
+#include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
@@ -39,7 +41,39 @@ void StoreEntry(ExprEntry& entry, uint8_t kind, uint16_t value, const SymbolReco
   entry.column = column;
 }
 
+// The first place of the block now being filled (pass one) or read (pass two).
+uint32_t BlockPlace(const AssemblyState& state) {
+  return static_cast<uint32_t>(state.exprBlockNumber) * kExprBlockEntries;
+}
+
+// Pass one: keeps the full column of the entry just stored in `slot` when it lies past 255.
+// Only the editor formats ask, so the console run keeps no list.
+void KeepWideColumn(AssemblyState& state, int slot, uint8_t column) {
+  if (!state.countEditorLines) return;
+  const uint32_t wide = WideColumn(state, column);
+  if (wide == column) return;
+  state.wideEntryColumns.push_back({BlockPlace(state) + static_cast<uint32_t>(slot), wide});
+}
+
+// Pass two: the full column of the entry in `slot` of the block being read.
+uint32_t WideColumnOfEntry(const AssemblyState& state, int slot, uint8_t column) {
+  const std::vector<WideEntryColumn>& wide = state.wideEntryColumns;
+  if (wide.empty()) return column;
+  const uint32_t place = BlockPlace(state) + static_cast<uint32_t>(slot);
+  auto found = std::lower_bound(wide.begin(), wide.end(), place,
+                                [](const WideEntryColumn& e, uint32_t p) { return e.place < p; });
+  return found != wide.end() && found->place == place ? found->column : column;
+}
+
+// The kept columns of the entries from `slot` of the current block on, which the list drops.
+void DropWideColumnsFrom(AssemblyState& state, int slot) {
+  std::vector<WideEntryColumn>& wide = state.wideEntryColumns;
+  const uint32_t first = BlockPlace(state) + static_cast<uint32_t>(slot);
+  while (!wide.empty() && wide.back().place >= first) wide.pop_back();
+}
+
 void WriteExprBlock(AssemblyState& state) {
+  ++state.exprBlockNumber;
   long written = WriteBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
   if (written < 0) FailIo("write", kExprFileName);
   if (written < static_cast<long>(sizeof state.exprBuffer)) QueueDiagnostic(state, 1, 0);
@@ -56,6 +90,7 @@ void StartSpill(AssemblyState& state) {
 // The newest expression moves to the start of a fresh block; the block before it is written.
 void SpillExprBlock(AssemblyState& state) {
   StartSpill(state);
+  const uint32_t movedFrom = BlockPlace(state) + state.exprIndex;
   state.exprBuffer[state.exprIndex].kind = TokenKind::BlockEnd;
   WriteExprBlock(state);
   int moved = state.exprCount - state.exprIndex;
@@ -68,6 +103,10 @@ void SpillExprBlock(AssemblyState& state) {
   }
   state.exprCount = static_cast<uint16_t>(moved);
   state.exprIndex = 0;
+  for (auto kept = state.wideEntryColumns.rbegin();
+       kept != state.wideEntryColumns.rend() && kept->place >= movedFrom; ++kept) {
+    kept->place = BlockPlace(state) + (kept->place - movedFrom);
+  }
 }
 
 // Makes room for one more entry. False when the entry cannot be kept: the newest expression
@@ -117,6 +156,7 @@ bool LoadNextExprBlock(AssemblyState& state) {
   long read = ReadBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
   if (read < 0) FailIo("read", kExprFileName);
   state.exprIndex = 0;
+  ++state.exprBlockNumber;
   if (read < static_cast<long>(sizeof state.exprBuffer)) {
     // A request beyond the last block is out of step with the record stream; answering it
     // from what the buffer still holds would hand out another expression's value.
@@ -154,6 +194,8 @@ void ResetExprList(AssemblyState& state) {
   state.exprSpilled = false;
   state.exprExhausted = true;
   state.exprSyncLost = false;
+  state.exprBlockNumber = 0;
+  state.wideEntryColumns.clear();
 }
 
 void AppendEntry(AssemblyState& state, const Token& token) {
@@ -164,6 +206,7 @@ void AppendFields(AssemblyState& state, uint8_t kind, uint16_t value, const Symb
                   uint8_t column) {
   if (!MakeRoom(state, kind, column)) return;
   StoreEntry(state.exprBuffer[state.exprCount], kind, value, symbol, column);
+  KeepWideColumn(state, state.exprCount, column);
   ++state.exprCount;
 }
 
@@ -173,13 +216,16 @@ void AppendAssignment(AssemblyState& state, const Token& labelToken) {
   if (!MakeRoom(state, TokenKind::Assign, labelToken.column)) return;
   StoreEntry(state.exprBuffer[state.exprCount], TokenKind::Assign, 0, labelToken.symbol,
              labelToken.column);
+  KeepWideColumn(state, state.exprCount, labelToken.column);
   ++state.exprCount;
   ExprEntry& start = state.exprBuffer[state.exprIndex];
   SetEntryValue(start, static_cast<uint16_t>(EntryValue(start) + 1));
 }
 
 void DropLastExpression(AssemblyState& state) {
-  if (state.exprIndex < state.exprCount) state.exprCount = state.exprIndex;
+  if (state.exprIndex >= state.exprCount) return;
+  DropWideColumnsFrom(state, state.exprIndex);
+  state.exprCount = state.exprIndex;
 }
 
 void FinishExprList(AssemblyState& state) {
@@ -187,11 +233,13 @@ void FinishExprList(AssemblyState& state) {
   state.exprBuffer[state.exprCount].kind = TokenKind::BlockEnd;
   if (state.exprSpilled) {
     WriteExprBlock(state);
+    state.exprBlockNumber = -1;  // the first block read is block 0
     state.exprIndex = 0;
     state.exprBuffer[0].kind = TokenKind::BlockEnd;
     if (!CloseFile(state.exprFile)) FailIo("close", kExprFileName);
     if (!OpenForReading(state.exprFile, kExprFileName)) FailIo("open", kExprFileName);
   } else {
+    state.exprBlockNumber = 0;
     state.exprIndex = 0;
   }
 }
@@ -222,14 +270,15 @@ int16_t EvaluateNext(AssemblyState& state) {
         Push(stack, depth, symbol->value);
       } else {
         Push(stack, depth, 0);
-        QueueDiagnostic(state, 40, entry.column);
+        QueueDiagnosticWide(state, 40, entry.column, WideColumnOfEntry(state, p, entry.column));
       }
     } else if (IsUnary(kind)) {
       if (depth >= 1) stack[depth] = ApplyUnary(kind, stack[depth]);
     } else if (IsBinary(kind)) {
       if (depth >= 2) {
         --depth;
-        stack[depth] = ApplyBinary(state, kind, stack[depth], stack[depth + 1], entry.column);
+        stack[depth] = ApplyBinary(state, kind, stack[depth], stack[depth + 1], entry.column,
+                                   WideColumnOfEntry(state, p, entry.column));
       }
     } else if (kind == TokenKind::Assign) {
       SymbolRecord* symbol = SymbolAtIndex(state, EntrySymbol(entry));
@@ -238,7 +287,7 @@ int16_t EvaluateNext(AssemblyState& state) {
         symbol->valueKnown = true;
       }
     } else {
-      QueueDiagnostic(state, 25, entry.column);
+      QueueDiagnosticWide(state, 25, entry.column, WideColumnOfEntry(state, p, entry.column));
     }
   }
   if (!state.inPassOne) state.exprIndex = static_cast<uint16_t>(last + 1);
@@ -253,7 +302,7 @@ void DeleteExprFile(AssemblyState& state) {
 }
 
 uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t right,
-                     uint8_t column) {
+                     uint8_t column, uint32_t wideColumn) {
   switch (kind) {
     case TokenKind::Star:
       return static_cast<uint16_t>(static_cast<uint32_t>(left) * right);
@@ -262,7 +311,7 @@ uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t
       int32_t dividend = static_cast<int16_t>(left);
       int32_t divisor = static_cast<int16_t>(right);
       if (divisor == 0) {
-        QueueDiagnostic(state, 13, column);
+        QueueDiagnosticWide(state, 13, column, wideColumn);
         divisor = 1;
       }
       // Worked in 32 bits, so the most negative word over -1 wraps back to itself with

@@ -22,6 +22,8 @@ void DropLastExpression(AssemblyState& state);
 void FinishExprList(AssemblyState& state);
 int16_t EvaluateNext(AssemblyState& state);
 void DeleteExprFile(AssemblyState& state);      // end of pass two: the spill file, if any
-// The operators of expressions, shared by the evaluator; division by zero queues 13 at column.
-uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t right, uint8_t column);
+// The operators of expressions, shared by the evaluator; division by zero queues 13 at column
+// (wideColumn being the same column without the 8-bit wrap).
+uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t right,
+                     uint8_t column, uint32_t wideColumn);
 uint16_t ApplyUnary(uint8_t kind, uint16_t operand);

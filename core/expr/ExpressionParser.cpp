@@ -184,7 +184,7 @@ ParsedExpression ParseExpression(AssemblyState& state) {
   if (parse.allKnown) {
     result.value = EvaluateNext(state);
     result.evaluated = true;
-    state.exprCount = state.exprIndex;
+    DropLastExpression(state);
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
 #include "core/state/Options.h"
@@ -21,6 +22,11 @@ struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
+};
+
+struct WideEntryColumn {
+  uint32_t place = 0;
+  uint32_t column = 0;
 };
 
 struct PassOneState {
@@ -105,6 +111,11 @@ struct AssemblyState {
   bool exprSpilled = false;
   bool exprExhausted = true;
   bool exprSyncLost = false;
+  // For the editor formats only: the entries whose column lies past 255, which their 8-bit
+  // column cannot hold, by their place in the list (block number * kExprBlockEntries + slot)
+  // in rising order. Pass one counts the blocks it writes, pass two those it reads.
+  std::vector<WideEntryColumn> wideEntryColumns;
+  int32_t exprBlockNumber = 0;
 
   // Listing.
   uint8_t listingBuffer[kBlockSize];

@@ -236,6 +236,43 @@ TEST(EditorDiagnostics, ColumnsOfLongLinesDoNotWrap) {
             std::string::npos) << plain.run.output;
 }
 
+// Pass two takes its columns from the expression list, whose entries keep only 8 bits of
+// them; the full columns of long lines must survive the list spilling to its file, with
+// expressions of every length moved to the next block and constant ones dropped in between. Lines of about
+// 300 characters also cross the reader's blocks, and the blank lines between them (merged
+// with the line before by the assembler) keep the editor's line count honest.
+TEST(EditorDiagnostics, PassTwoColumnsOfLongLinesDoNotWrapWhenTheListSpills) {
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    std::string source, passOne, passTwo;
+    int editorLine = 0;
+    auto place = [](int line, size_t index, int code, const char* text) {
+      return "TEST.ASM:" + std::to_string(line) + ":" + std::to_string(index + 1) +
+             ": warning: " + text + " [" + std::to_string(code) + "]\n";
+    };
+    for (int i = 0; i < 700; ++i) {
+      const std::string line = "\t.DW " + std::string(250 + i % 11, ' ') + "3/0," +
+                               std::string(1 + i % 3, ' ') + (i % 5 ? "" : "-") + "NOWHERE" +
+                               (i % 2 ? "+1" : "") +
+                               ", 1/UNDEF" + std::to_string(i % 4);
+      source += line + "\n";
+      ++editorLine;
+      passOne += place(editorLine, line.find("3/0") + 1, 13, "division by 0--1 substituted");
+      passTwo += place(editorLine, line.find("NOWHERE"), 40, "undefined symbol on second pass");
+      passTwo += place(editorLine, line.find("UNDEF"), 40, "undefined symbol on second pass");
+      passTwo += place(editorLine, line.find("1/U") + 1, 13, "division by 0--1 substituted");
+      if (i % 3 == 0) {
+        source += "\n";
+        ++editorLine;
+      }
+    }
+    Outputs run = Assemble(program, source, {"TEST", "-L", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.run.exitStatus, 0);
+    EXPECT_EQ(run.run.errors, passOne + passTwo);
+    EXPECT_EQ(CountMatches(run.run.output, "Errors"), 1);
+  }
+}
+
 TEST(EditorDiagnostics, CommandLineFaultsStayOnTheConsole) {
   Scratch scratch;
   scratch.Write("TEST.ASM", "\t.COMMAND +Q\n");

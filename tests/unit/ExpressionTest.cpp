@@ -151,7 +151,7 @@ TEST_F(ExprFixture, BinaryOperatorsWorkOnSixteenBitWords) {
       {tk::Xor, 0xFFFF, 0x0F0F, 0xF0F0, false},
   };
   for (const BinaryCase& c : cases) {
-    EXPECT_EQ(ApplyBinary(*state, c.kind, c.left, c.right, 17), c.result)
+    EXPECT_EQ(ApplyBinary(*state, c.kind, c.left, c.right, 17, 17), c.result)
         << int(c.kind) << " " << c.left << " " << c.right;
     Diagnostics expected;
     if (c.divisionByZero) expected = {{13, 17}};
