@@ -47,12 +47,16 @@ uint32_t BlockPlace(const AssemblyState& state) {
 }
 
 // Pass one: keeps the full column of the entry just stored in `slot` when it lies past 255.
-// Only the editor formats ask, so the console run keeps no list.
+// Kept columns at that place or beyond belong to entries the list has dropped since, whose
+// slots are being filled again; they go first. Only the editor formats ask, so the console
+// run keeps no list and pays one test per entry.
 void KeepWideColumn(AssemblyState& state, int slot, uint8_t column) {
   if (!state.countEditorLines) return;
+  std::vector<WideEntryColumn>& kept = state.wideEntryColumns;
+  const uint32_t place = BlockPlace(state) + static_cast<uint32_t>(slot);
+  while (!kept.empty() && kept.back().place >= place) kept.pop_back();
   const uint32_t wide = WideColumn(state, column);
-  if (wide == column) return;
-  state.wideEntryColumns.push_back({BlockPlace(state) + static_cast<uint32_t>(slot), wide});
+  if (wide != column) kept.push_back({place, wide});
 }
 
 // Pass two: the full column of the entry in `slot` of the block being read.
@@ -63,13 +67,6 @@ uint32_t WideColumnOfEntry(const AssemblyState& state, int slot, uint8_t column)
   auto found = std::lower_bound(wide.begin(), wide.end(), place,
                                 [](const WideEntryColumn& e, uint32_t p) { return e.place < p; });
   return found != wide.end() && found->place == place ? found->column : column;
-}
-
-// The kept columns of the entries from `slot` of the current block on, which the list drops.
-void DropWideColumnsFrom(AssemblyState& state, int slot) {
-  std::vector<WideEntryColumn>& wide = state.wideEntryColumns;
-  const uint32_t first = BlockPlace(state) + static_cast<uint32_t>(slot);
-  while (!wide.empty() && wide.back().place >= first) wide.pop_back();
 }
 
 void WriteExprBlock(AssemblyState& state) {
@@ -223,9 +220,7 @@ void AppendAssignment(AssemblyState& state, const Token& labelToken) {
 }
 
 void DropLastExpression(AssemblyState& state) {
-  if (state.exprIndex >= state.exprCount) return;
-  DropWideColumnsFrom(state, state.exprIndex);
-  state.exprCount = state.exprIndex;
+  if (state.exprIndex < state.exprCount) state.exprCount = state.exprIndex;
 }
 
 void FinishExprList(AssemblyState& state) {

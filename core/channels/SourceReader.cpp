@@ -56,7 +56,7 @@ int64_t EditorLineOfLineStart(AssemblyState& state) {
 }
 
 uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
-  if (column == 0 || !state.inPassOne) return column;
+  if (column == 0 || !state.inPassOne || !state.countEditorLines) return column;
   int64_t here = state.blockOffset + state.sourcePos - 1 - state.lineStartOffset;
   if (here + 1 < 256) return column;
   return static_cast<uint32_t>(column + (here + 1 - column) / 256 * 256);

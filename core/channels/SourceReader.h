@@ -20,17 +20,18 @@ inline void NextChar(AssemblyState& state) {
 }
 
 // The character in currentChar begins a source line (pass one's end-of-line step, pass two's
-// line copy); one store per line, nothing is counted here.
+// line copy). Kept only for the editor formats; nothing is counted here.
 inline void MarkLineStart(AssemblyState& state) {
+  if (!state.countEditorLines) return;
   state.lineStartOffset = state.blockOffset + state.sourcePos - 1;
   state.lineStartCounted = false;
 }
 // The line an editor shows for the line last marked: one plus the line feeds before its start,
 // or plus the carriage returns where none of those is a line feed. Needs countEditorLines.
 int64_t EditorLineOfLineStart(AssemblyState& state);
-// A queued column without the 8-bit wrap: in pass one taken from the reader's distance to the
-// line start (the column shares its low byte and lies at most one past the reader); in pass
-// two, which keeps no column, the column as queued.
+// A queued column without the 8-bit wrap, for the editor formats: in pass one taken from the
+// reader's distance to the line start (the full column shares its low byte and lies less
+// than 256 before the reader); in pass two, which keeps no column, the column as queued.
 uint32_t WideColumn(const AssemblyState& state, uint8_t column);
 
 void ResetSourceReader(AssemblyState& state);  // both passes' reset; reads the first character

@@ -184,7 +184,7 @@ ParsedExpression ParseExpression(AssemblyState& state) {
   if (parse.allKnown) {
     result.value = EvaluateNext(state);
     result.evaluated = true;
-    DropLastExpression(state);
+    state.exprCount = state.exprIndex;
   }
   return result;
 }

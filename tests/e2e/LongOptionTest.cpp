@@ -112,13 +112,15 @@ TEST(LongOptionPlacement, BeforeBetweenAndAfterTheSwitches) {
            {"TEST", "+D", "--diagnostic-format=vc", "--quiet", "--fail-on-errors",
             "--diagnostic-format=gnu"},
        }) {
-    Scratch scratch;
-    scratch.Write("TEST.ASM", FaultySource("\r\n"));
-    RunResult run = RunProgram(kCrossZ80, args, scratch.dir);
-    EXPECT_EQ(run.exitStatus, 1) << args[1];
-    EXPECT_EQ(run.output, "") << args[1];
-    EXPECT_EQ(run.errors, kGnuLines) << args[1];
-    EXPECT_TRUE(scratch.Has("TEST.sym")) << args[1];
+    for (const std::string& program : kEachProgram) {
+      Scratch scratch;
+      scratch.Write("TEST.ASM", FaultySource("\r\n"));
+      RunResult run = RunProgram(program, args, scratch.dir);
+      EXPECT_EQ(run.exitStatus, 1) << program << " " << args[1];
+      EXPECT_EQ(run.output, "") << program << " " << args[1];
+      EXPECT_EQ(run.errors, kGnuLines) << program << " " << args[1];
+      EXPECT_TRUE(scratch.Has("TEST.sym")) << program << " " << args[1];
+    }
   }
 }
 
@@ -227,13 +229,16 @@ TEST(EditorDiagnostics, FileIsThePathAsOpenedWithTheExtensionFound) {
 TEST(EditorDiagnostics, ColumnsOfLongLinesDoNotWrap) {
   std::string source = "\tNOP\n" + std::string(300, ' ') + "FOO\n\tNOP ;" + std::string(600, '-') +
                        "\n" + std::string(520, ' ') + "\t.TITLE 5\n";
-  Outputs run = Assemble(kCrossZ80, source, {"TEST", "--diagnostic-format=gnu"});
-  EXPECT_EQ(run.run.errors,
-            "TEST.ASM:2:303: warning: undefined opcode [20]\n"
-            "TEST.ASM:4:529: warning: improper element in expression [17]\n");
-  Outputs plain = Assemble(kCrossZ80, source, {"TEST"});
-  EXPECT_NE(plain.run.output.find("undefined opcode in line      2,column= 47"),
-            std::string::npos) << plain.run.output;
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    Outputs run = Assemble(program, source, {"TEST", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.run.errors,
+              "TEST.ASM:2:303: warning: undefined opcode [20]\n"
+              "TEST.ASM:4:529: warning: improper element in expression [17]\n");
+    Outputs plain = Assemble(program, source, {"TEST"});
+    EXPECT_NE(plain.run.output.find("undefined opcode in line      2,column= 47"),
+              std::string::npos) << plain.run.output;
+  }
 }
 
 // Pass two takes its columns from the expression list, whose entries keep only 8 bits of
@@ -274,35 +279,42 @@ TEST(EditorDiagnostics, PassTwoColumnsOfLongLinesDoNotWrapWhenTheListSpills) {
 }
 
 TEST(EditorDiagnostics, CommandLineFaultsStayOnTheConsole) {
-  Scratch scratch;
-  scratch.Write("TEST.ASM", "\t.COMMAND +Q\n");
-  std::string input = "TEST\n";
-  RunResult run = RunProgram(kCrossZ80, {"TEST", "+Q", "--diagnostic-format=gnu", "--quiet"},
-                             scratch.dir, &input);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.output.find("invalid switch option\nUsage ["), 0u) << run.output;
-  EXPECT_EQ(run.errors, "TEST.ASM:1:12: error: invalid switch option [43]\n");
+  for (const std::string& program : kEachProgram) {
+    Scratch scratch;
+    scratch.Write("TEST.ASM", "\t.COMMAND +Q\n");
+    std::string input = "TEST\n";
+    RunResult run = RunProgram(program, {"TEST", "+Q", "--diagnostic-format=gnu", "--quiet"},
+                               scratch.dir, &input);
+    EXPECT_EQ(run.exitStatus, 0) << program;
+    EXPECT_EQ(run.output.find("invalid switch option\nUsage ["), 0u) << run.output;
+    EXPECT_EQ(run.errors, "TEST.ASM:1:12: error: invalid switch option [43]\n") << program;
+  }
 }
 
 // Directly after the directive name, a ';' is the one separating character like any other.
 TEST(CommandDirective, SemicolonAfterTheNameIsSkippedLikeABlank) {
   for (const std::string& program : kEachProgram) {
     struct Case {
-      std::string line;
+      std::string source;
       bool symbolFile;
       int diagnostics;
     };
-    for (const Case& c : {Case{"\t.COMMAND;+D\n", true, 0}, Case{"\t.COMMAND +D\n", true, 0},
-                          Case{"\t.COMMAND ;+D\n", false, 0},
+    for (const Case& c : {Case{"\t.COMMAND;+D\n\tNOP\n", true, 0},
+                          Case{"\t.COMMAND +D\n\tNOP\n", true, 0},
+                          Case{"\t.COMMAND ;+D\n\tNOP\n", false, 0},
                           // A line end right after the name is kept: the next line is a
                           // statement of its own.
-                          Case{"\t.COMMAND\n\t+D\n", false, 1}}) {
+                          Case{"\t.COMMAND\n\t+D\n\tNOP\n", false, 1},
+                          // So is the end of the source, as a character or as the file's end.
+                          Case{"\tNOP\n\t.COMMAND\x1a+D\n", false, 0},
+                          Case{"\tNOP\n\t.COMMAND", false, 0}}) {
       Scratch scratch;
-      scratch.Write("TEST.ASM", c.line + "\tNOP\n");
+      scratch.Write("TEST.ASM", c.source);
       RunResult run = RunProgram(program, {"TEST"}, scratch.dir);
       EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_EQ(scratch.Has("TEST.sym"), c.symbolFile) << c.line;
-      EXPECT_EQ(ErrorsDetected(run.output), c.diagnostics) << c.line << run.output;
+      EXPECT_EQ(scratch.Has("TEST.sym"), c.symbolFile) << c.source;
+      EXPECT_EQ(ErrorsDetected(run.output), c.diagnostics) << c.source << run.output;
+      EXPECT_EQ(CountMatches(run.output, "lines assembled"), 1) << c.source;
     }
   }
 }

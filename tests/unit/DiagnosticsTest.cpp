@@ -1,5 +1,5 @@
-// The diagnostic queue of a line, the message table, and the pass-one report: one carried
-// record per diagnostic in the stream and the console line.
+// The diagnostic queue of a line, the message table, the pass-one report (one carried
+// record per diagnostic in the stream and the console line) and the summary's count.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "backends/z80/Z80Backend.h"
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
+#include "core/engine/AssemblyRun.h"
 #include "core/engine/PassOne.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -81,6 +82,22 @@ TEST(PassOneReport, CarriesEachDiagnosticAndShowsItOnTheConsole) {
   std::vector<int> records;
   for (int i = 0; i < 10; ++i) records.push_back(StreamGet(*f.state));
   EXPECT_EQ(records, (std::vector<int>{26, 20, 3, 26, 36, 0, 26, 12, 155, 27}));
+}
+
+// The count is right-aligned in six places and grows past them, never wrapping as a 16-bit
+// count would at 32,768.
+TEST(Summary, CountIsRightAlignedInSixPlacesAndWiderWhenItNeedsMore) {
+  QueueFixture f;
+  for (const auto& [total, shown] : std::vector<std::pair<int64_t, std::string>>{
+           {0, "     0"}, {32768, " 32768"}, {198720, "198720"}, {1234567, "1234567"},
+           {5000000000, "5000000000"}}) {
+    f.state->diagnosticTotal = total;
+    std::string console;
+    ConsoleCapture(&console);
+    PrintSummary(*f.state);
+    ConsoleCapture(nullptr);
+    EXPECT_EQ(console, "000001 lines assembled\n" + shown + " Errors detected\n");
+  }
 }
 
 }  // namespace
