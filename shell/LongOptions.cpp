@@ -98,7 +98,7 @@ void PrintHelp(const CpuBackend& backend) {
   ConsoleWrite("a symbol file.\n");
   ConsoleWrite(kHelpBody);
   ConsoleLine("");
-  ConsoleLine("Full manual: man " + name + ", and docs/manual.md.");
+  ConsoleLine("Full manual: man " + name + ", and docs/manual.md (installed as share/doc/cross8/manual.md).");
 }
 
 void PrintVersion(const CpuBackend& backend) {

@@ -66,7 +66,7 @@ TEST(HelpAndVersion, AnswerAtOnceWithoutPromptingOrAssembling) {
                                "NAME.OBJ", "NAME.sym", "Exit status", "  2  "}) {
         EXPECT_NE(run.output.find(part), std::string::npos) << part;
       }
-      std::string last = "\nFull manual: man " + name + ", and docs/manual.md.\n";
+      std::string last = "\nFull manual: man " + name + ", and docs/manual.md (installed as share/doc/cross8/manual.md).\n";
       ASSERT_GE(run.output.size(), last.size());
       EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
       EXPECT_EQ(run.output.find("source file name"), std::string::npos);
