@@ -1,5 +1,6 @@
 #include "core/lex/SymbolTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ constexpr std::array<uint8_t, 256> BuildClassTable() {
 }
 
 constexpr std::array<uint8_t, 256> kClassTable = BuildClassTable();
+constexpr uint32_t kFirstSlotCount = 1024;
 
 // The table has no limit of its own; running out of memory is the one thing that ends it.
 [[noreturn]] void FailOutOfMemory() {
@@ -36,19 +38,27 @@ constexpr std::array<uint8_t, 256> kClassTable = BuildClassTable();
   std::exit(2);
 }
 
-SymbolRecord* NewRecord(AssemblyState& state, const char name[8]) {
-  SymbolPool& pool = state.symbolPool;
+SymbolRecord* NewRecord(SymbolPool& pool, const char name[8]) {
+  // Slots hold the pool index + 1 in 32 bits.
+  if (pool.count == UINT32_MAX - 1) FailOutOfMemory();
   uint32_t chunk = pool.count / SymbolPool::kChunkSize;
   if (chunk == pool.chunks.size()) {
     SymbolRecord* fresh = new (std::nothrow) SymbolRecord[SymbolPool::kChunkSize];
     if (fresh == nullptr) FailOutOfMemory();
     pool.chunks.emplace_back(fresh);
   }
-  SymbolRecord* record = &pool.chunks[chunk][pool.count % SymbolPool::kChunkSize];
+  SymbolRecord* record = &RecordAt(pool, pool.count);
   *record = SymbolRecord{};
   std::memcpy(record->name, name, 8);
   record->poolIndex = pool.count++;
   return record;
+}
+
+// The 8 name bytes as one number, for comparing names for equality.
+uint64_t NameBits(const char name[8]) {
+  uint64_t bits;
+  std::memcpy(&bits, name, 8);
+  return bits;
 }
 
 // The 8 name bytes as one number whose order is the byte-by-byte order of the names.
@@ -58,110 +68,67 @@ uint64_t NameKey(const char name[8]) {
   return key;
 }
 
-size_t FirstSlot(uint64_t key, size_t mask) {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+// Multiplicative hashing that keeps the high bits of the product: every name byte reaches
+// them, so names that differ only in their first characters, or only in their last, spread
+// like any others.
+size_t FirstSlot(uint64_t bits, const SymbolIndex& index) {
+  return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> index.slotShift);
 }
 
-void PlaceSlot(std::vector<SymbolIndex::Slot>& slots, const SymbolIndex::Slot& slot) {
-  size_t mask = slots.size() - 1;
-  size_t at = FirstSlot(slot.key, mask);
-  while (slots[at].record != nullptr) at = (at + 1) & mask;
-  slots[at] = slot;
-}
-
-void IndexRecord(SymbolIndex& index, uint64_t key, SymbolRecord* record) {
-  if ((index.used + 1) * 2 > index.slots.size()) {
-    std::vector<SymbolIndex::Slot> old;
-    old.swap(index.slots);
-    index.slots.resize(old.empty() ? 1024 : old.size() * 2);
-    for (const SymbolIndex::Slot& slot : old) {
-      if (slot.record != nullptr) PlaceSlot(index.slots, slot);
-    }
-  }
-  PlaceSlot(index.slots, {key, record});
-  ++index.used;
-}
-
-// Links a record for a name the bucket does not hold into its place in the sorted list.
-SymbolRecord* InsertIntoBucket(AssemblyState& state, const char name[8], uint64_t key) {
-  int row = HashClass(static_cast<uint8_t>(name[0]));
-  int column = HashClass(static_cast<uint8_t>(name[1]));
-  auto bucket = static_cast<uint16_t>(row * kBucketCount + column);
+// Places every record of the pool into a fresh index of `slotCount` slots. The old slots are
+// released first, so that growth never holds two indexes at once.
+void RebuildIndex(AssemblyState& state, uint32_t slotCount) {
   SymbolIndex& index = state.symbolIndex;
-  SymbolRecord*& head = state.symbolBuckets[row][column];
-  SymbolRecord*& tail = index.tails[row][column];
-  uint32_t& size = index.sizes[row][column];
-  SymbolRecord* record = NewRecord(state, name);
-  ++size;
-  if (head == nullptr) {
-    head = tail = record;
-  } else if (NameKey(tail->name) < key) {
-    record->prev = tail;
-    tail->next = record;
-    tail = record;
-  } else {
-    // The tail sorts after the name, so the name goes before some record of the list.
-    SymbolRecord* at = head;
-    if (key < NameKey(head->name)) {
-      // Falling order: in front at once.
-    } else if (size > SymbolIndex::kOrderedBucketSize) {
-      at = index.ordered.lower_bound({bucket, key})->second;
-    } else {
-      at = tail;
-      while (NameKey(at->prev->name) > key) at = at->prev;
-    }
-    record->next = at;
-    record->prev = at->prev;
-    at->prev = record;
-    if (record->prev == nullptr) {
-      head = record;
-    } else {
-      record->prev->next = record;
-    }
+  const SymbolPool& pool = state.symbolPool;
+  index.slots.reset();
+  index.slots.reset(new (std::nothrow) uint32_t[slotCount]());
+  if (index.slots == nullptr) FailOutOfMemory();
+  index.slotCount = slotCount;
+  index.slotShift = 64;
+  for (uint32_t size = slotCount; size > 1; size /= 2) --index.slotShift;
+  for (uint32_t i = 0; i < pool.count; ++i) {
+    size_t at = FirstSlot(NameBits(RecordAt(pool, i).name), index);
+    while (index.slots[at] != 0) at = (at + 1) & (slotCount - 1);
+    index.slots[at] = i + 1;
   }
-  if (size == SymbolIndex::kOrderedBucketSize) {
-    for (SymbolRecord* at = head; at != nullptr; at = at->next) {
-      index.ordered.emplace(std::make_pair(bucket, NameKey(at->name)), at);
-    }
-  } else if (size > SymbolIndex::kOrderedBucketSize) {
-    index.ordered.emplace(std::make_pair(bucket, key), record);
-  }
-  return record;
 }
 
 }  // namespace
 
 uint8_t HashClass(uint8_t ch) { return kClassTable[ch]; }
 
+int SymbolBucket(const char name[8]) {
+  return kClassTable[static_cast<uint8_t>(name[0])] * kBucketCount +
+         kClassTable[static_cast<uint8_t>(name[1])];
+}
+
 SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
-  uint64_t key = NameKey(name);
   SymbolIndex& index = state.symbolIndex;
-  if (!index.slots.empty()) {
-    size_t mask = index.slots.size() - 1;
-    for (size_t at = FirstSlot(key, mask); index.slots[at].record != nullptr;
-         at = (at + 1) & mask) {
-      if (index.slots[at].key == key) return index.slots[at].record;
-    }
+  SymbolPool& pool = state.symbolPool;
+  if (index.slotCount == 0) RebuildIndex(state, kFirstSlotCount);
+  const uint64_t bits = NameBits(name);
+  const size_t mask = index.slotCount - 1;
+  size_t at = FirstSlot(bits, index);
+  for (; index.slots[at] != 0; at = (at + 1) & mask) {
+    SymbolRecord& record = RecordAt(pool, index.slots[at] - 1);
+    if (NameBits(record.name) == bits) return &record;
   }
-  SymbolRecord* record = InsertIntoBucket(state, name, key);
-  IndexRecord(index, key, record);
+  if (pool.count >= index.slotCount / 2) {
+    if (index.slotCount > UINT32_MAX / 2) FailOutOfMemory();
+    RebuildIndex(state, index.slotCount * 2);
+    at = FirstSlot(bits, index);
+    while (index.slots[at] != 0) at = (at + 1) & (index.slotCount - 1);
+  }
+  SymbolRecord* record = NewRecord(pool, name);
+  index.slots[at] = record->poolIndex + 1;
   return record;
 }
 
 void SeedSymbols(AssemblyState& state) {
-  for (auto& row : state.symbolBuckets) {
-    for (SymbolRecord*& head : row) head = nullptr;
-  }
+  // Seeding starts the table afresh; the chunks already taken are reused.
+  state.symbolPool.count = 0;
   SymbolIndex& index = state.symbolIndex;
-  for (auto& row : index.tails) {
-    for (SymbolRecord*& tail : row) tail = nullptr;
-  }
-  for (auto& row : index.sizes) {
-    for (uint32_t& size : row) size = 0;
-  }
-  index.ordered.clear();
-  index.slots.assign(index.slots.size(), SymbolIndex::Slot{});
-  index.used = 0;
+  if (index.slotCount != 0) std::fill_n(index.slots.get(), index.slotCount, 0u);
   const SeedEntry* rows = state.backend->seedTable;
   for (int i = 0; i < state.backend->seedCount; ++i) {
     const SeedEntry& row = rows[i];
@@ -206,4 +173,27 @@ void CollectLabel(AssemblyState& state) {
   label.kind = state.token.kind;
   label.column = state.token.column;
   label.symbol = nullptr;
+}
+
+// The order is built once, when it is walked: the records are spread over their buckets by
+// counting, and each bucket is then sorted by name. Names usually arrive in order within a
+// bucket, so a bucket already sorted is left as it is.
+std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state) {
+  const SymbolPool& pool = state.symbolPool;
+  constexpr int kBuckets = kBucketCount * kBucketCount;
+  std::vector<uint32_t> starts(kBuckets + 1, 0);
+  for (uint32_t i = 0; i < pool.count; ++i) ++starts[SymbolBucket(RecordAt(pool, i).name) + 1];
+  for (int b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
+  std::vector<uint32_t> order(pool.count);
+  std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+  for (uint32_t i = 0; i < pool.count; ++i) order[fill[SymbolBucket(RecordAt(pool, i).name)]++] = i;
+  auto byName = [&pool](uint32_t a, uint32_t b) {
+    return NameKey(RecordAt(pool, a).name) < NameKey(RecordAt(pool, b).name);
+  };
+  for (int b = 0; b < kBuckets; ++b) {
+    auto first = order.begin() + starts[b];
+    auto last = order.begin() + starts[b + 1];
+    if (!std::is_sorted(first, last, byName)) std::sort(first, last, byName);
+  }
+  return order;
 }

@@ -1,15 +1,21 @@
-// The symbol table: one record per name in 38 x 38 buckets of sorted lists, seeded from the
-// back-end's predefined rows, and the definition of a line's labels.
+// The symbol table: one record per name in a pool that never moves, found through a hash index
+// of pool numbers, seeded from the back-end's predefined rows; the table order of the 38 x 38
+// buckets that the listings walk; and the definition of a line's labels.
 // Used by the lexer, pass one, the directives, the expressions and the listings.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "core/state/SymbolRecord.h"
 
 struct AssemblyState;
 
 uint8_t HashClass(uint8_t ch);
+// The bucket of a name, row * 38 + column: the classes of its first and second characters.
+int SymbolBucket(const char name[8]);
 SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]);
 void SeedSymbols(AssemblyState& state);
 // Takes the current token as one more label of the line (at most 32, then diagnostic 8).
 void CollectLabel(AssemblyState& state);
 void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable);
+// The pool indices of every record in table order: by bucket, then by name byte by byte.
+std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state);

@@ -39,13 +39,6 @@ void ListRun(AssemblyState& state, const uint8_t* text, int32_t count) {
 }
 
 constexpr uint8_t kCrLf[2] = {kCarriageReturn, kLineFeed};
-constexpr uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                 ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-void ListBlanks(AssemblyState& state, int count) {
-  for (; count > 16; count -= 16) ListRun(state, kBlanks, 16);
-  ListRun(state, kBlanks, count);
-}
 
 void PutHexByte(uint8_t* at, uint8_t byte) {
   at[0] = static_cast<uint8_t>(kHexDigits[byte >> 4]);
@@ -106,36 +99,37 @@ bool PassSourceLine(AssemblyState& state, bool copy) {
   return true;
 }
 
-void ListLineNumber(AssemblyState& state) {
-  uint8_t field[7];
-  std::memcpy(field, state.nextLineNumber, 6);
-  field[6] = ' ';
-  ListRun(state, field, 7);
+// The fields before the source text are formatted into one run: columns 1 to 7 (number and
+// blank), 8 to 12 (address and blank), 13 to 28 (code) and the blank of column 29.
+constexpr int kNumberWidth = 7;
+constexpr int kAddressWidth = 5;
+constexpr int kCodeWidth = 2 * kLineBytes;
+constexpr int kPrefixWidth = kNumberWidth + kAddressWidth + kCodeWidth + 1;
+
+void FormatLineNumber(const AssemblyState& state, uint8_t* at) {
+  std::memcpy(at, state.nextLineNumber, 6);
+  at[6] = ' ';
 }
 
-void ListAddressField(AssemblyState& state) {
+void FormatAddressField(AssemblyState& state, uint8_t* at) {
   PassTwoState& two = state.passTwo;
   uint16_t shown = two.listAddress;
   if (two.listShowsValue) {
     shown = two.listValue;
     two.listShowsValue = false;
   }
-  uint8_t field[5];
-  PutHexByte(field, static_cast<uint8_t>(shown >> 8));
-  PutHexByte(field + 2, static_cast<uint8_t>(shown & 0xFF));
-  field[4] = ' ';
-  ListRun(state, field, 5);
+  PutHexByte(at, static_cast<uint8_t>(shown >> 8));
+  PutHexByte(at + 2, static_cast<uint8_t>(shown & 0xFF));
+  at[4] = ' ';
 }
 
-void ListCodeField(AssemblyState& state) {
+void FormatCodeField(AssemblyState& state, uint8_t* at) {
   PassTwoState& two = state.passTwo;
   int count = two.listByteCount;
   if (count > kLineBytes) count = kLineBytes;
   if (count < 0) count = 0;
-  uint8_t field[2 * kLineBytes];
-  std::memset(field, ' ', sizeof field);
-  for (int i = 0; i < count; ++i) PutHexByte(field + 2 * i, two.listBytes[i]);
-  ListRun(state, field, sizeof field);
+  std::memset(at, ' ', kCodeWidth);
+  for (int i = 0; i < count; ++i) PutHexByte(at + 2 * i, two.listBytes[i]);
   two.listByteCount = 0;
 }
 
@@ -147,9 +141,9 @@ void DiscardLineFields(AssemblyState& state) {
   state.passTwo.listShowsValue = false;
 }
 
+// The text of a line whose fields, up to the blank before the text, are already written.
 void ListSourceText(AssemblyState& state) {
   AdvanceLineNumber(state);
-  ListChar(state, ' ');
   const bool lineEnded = PassSourceLine(state, true);
   state.passTwo.listAddress = state.passTwo.location;
   CountListedLine(state);
@@ -170,8 +164,10 @@ void SkipSourceLine(AssemblyState& state) {
 void ListLineWithoutCode(AssemblyState& state) {
   state.passTwo.listByteCount = 0;
   state.passTwo.listShowsValue = false;
-  ListLineNumber(state);
-  ListBlanks(state, 15);
+  uint8_t prefix[kNumberWidth + 16];
+  FormatLineNumber(state, prefix);
+  std::memset(prefix + kNumberWidth, ' ', 16);
+  ListRun(state, prefix, sizeof prefix);
   ListSourceText(state);
 }
 
@@ -283,19 +279,26 @@ void CloseListing(AssemblyState& state) {
 }
 
 void ListFullLine(AssemblyState& state) {
-  ListLineNumber(state);
-  ListAddressField(state);
-  ListCodeField(state);
+  uint8_t prefix[kPrefixWidth];
+  FormatLineNumber(state, prefix);
+  FormatAddressField(state, prefix + kNumberWidth);
+  FormatCodeField(state, prefix + kNumberWidth + kAddressWidth);
+  prefix[kPrefixWidth - 1] = ' ';
+  ListRun(state, prefix, kPrefixWidth);
   state.passTwo.listAddress = state.passTwo.location;
   ListSourceText(state);
 }
 
 void ListContinuationLine(AssemblyState& state) {
-  ListBlanks(state, 7);
-  ListAddressField(state);
-  ListCodeField(state);
+  uint8_t line[kPrefixWidth + 1];
+  std::memset(line, ' ', kNumberWidth);
+  FormatAddressField(state, line + kNumberWidth);
+  FormatCodeField(state, line + kNumberWidth + kAddressWidth);
+  line[kPrefixWidth - 1] = kCarriageReturn;
+  line[kPrefixWidth] = kLineFeed;
+  ListRun(state, line, sizeof line);
   state.passTwo.listAddress = state.passTwo.location;
-  ListLineEnd(state);
+  CountListedLine(state);
   ListDiagnostics(state);
 }
 

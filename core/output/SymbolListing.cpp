@@ -1,5 +1,6 @@
 #include "core/output/SymbolListing.h"
 
+#include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/output/SymbolFile.h"
 #include "core/state/AssemblyState.h"
@@ -40,23 +41,12 @@ void ListSymbolEntry(AssemblyState& state, const SymbolRecord& symbol) {
 }  // namespace
 
 SymbolRecord* NextSymbolInOrder(AssemblyState& state, SymbolWalk& walk) {
-  if (walk.current != nullptr && walk.current->next != nullptr) {
-    walk.current = walk.current->next;
-    return walk.current;
+  if (!walk.started) {
+    walk.order = SymbolsInTableOrder(state);
+    walk.started = true;
   }
-  walk.current = nullptr;
-  while (walk.row < kBucketCount) {
-    if (++walk.column >= kBucketCount) {
-      walk.column = 0;
-      if (++walk.row >= kBucketCount) break;
-    }
-    if (SymbolRecord* head = state.symbolBuckets[walk.row][walk.column]) {
-      walk.current = head;
-      return head;
-    }
-  }
-  walk.row = kBucketCount;   // stays ended
-  return nullptr;
+  if (walk.position >= walk.order.size()) return nullptr;
+  return SymbolAtIndex(state, walk.order[walk.position++]);
 }
 
 void ListSymbolTable(AssemblyState& state) {

@@ -132,7 +132,6 @@ struct AssemblyState {
   bool segmentsDeclared = false;
 
   // Symbols.
-  SymbolRecord* symbolBuckets[38][38] = {};
   SymbolPool symbolPool;
   SymbolIndex symbolIndex;
 
@@ -151,5 +150,5 @@ inline const GenericRecordNumbers& Records(const AssemblyState& state) {
 inline SymbolRecord* SymbolAtIndex(AssemblyState& state, uint32_t poolIndex) {
   const SymbolPool& pool = state.symbolPool;
   if (poolIndex >= pool.count) return nullptr;
-  return &pool.chunks[poolIndex / SymbolPool::kChunkSize][poolIndex % SymbolPool::kChunkSize];
+  return &RecordAt(pool, poolIndex);
 }

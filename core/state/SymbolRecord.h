@@ -3,24 +3,22 @@
 // Maintained by the symbol table.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+// 24 bytes: the record is most of what a symbol costs, so it carries only fields that are read.
 struct SymbolRecord {
-  SymbolRecord* next = nullptr;
-  SymbolRecord* prev = nullptr;
   char name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   uint8_t kind = 66;
   bool valueKnown = false;
   bool defined = false;
   bool redefinable = true;
   uint8_t machineLevel = 1;
+  bool inSymbolFile = false;
   uint16_t value = 0;
   uint8_t segmentNumber = 0;
   uint16_t segmentOffset = 0;
-  bool inSymbolFile = false;
-  uint32_t poolIndex = 0;          // how an expression entry refers to this record
+  uint32_t poolIndex = 0;          // how an expression entry and the index refer to this record
 };
 
 // One row of the compiled-in predefined-symbol table, 15 bytes.
@@ -38,29 +36,23 @@ static_assert(sizeof(SeedEntry) == 15, "a seed row is 15 bytes");
 // Records are allocated in fixed chunks that never move, so a record is also reachable by
 // its 32-bit pool index.
 struct SymbolPool {
-  static constexpr uint32_t kChunkSize = 1024;
+  static constexpr uint32_t kChunkSize = 4096;
   std::vector<std::unique_ptr<SymbolRecord[]>> chunks;
   uint32_t count = 0;
 };
 
+inline SymbolRecord& RecordAt(const SymbolPool& pool, uint32_t poolIndex) {
+  return pool.chunks[poolIndex / SymbolPool::kChunkSize][poolIndex % SymbolPool::kChunkSize];
+}
+
 constexpr int kBucketCount = 38;
 
-// A side index over the sorted bucket lists, so that finding a known name touches no record:
-// open addressing on the 8 name bytes, grown by doubling. The lists stay the one order the
-// symbol listing walks; the index only shortens the way to a record. Where a new name goes
-// in its list is found at the tail or the head at once (names met in rising or falling
-// order), and in a bucket grown long by a search of its names in order, so that no insertion
-// walks a long list.
+// Open addressing over every record of the pool: a slot holds a pool index + 1 (0 is empty),
+// and a probe compares the name in the record itself. The table is kept at most half full and
+// is rebuilt from the pool when it doubles, so the old slots are gone before the new ones are
+// taken.
 struct SymbolIndex {
-  struct Slot {
-    uint64_t key = 0;
-    SymbolRecord* record = nullptr;
-  };
-  static constexpr uint32_t kOrderedBucketSize = 128;
-  std::vector<Slot> slots;
-  uint32_t used = 0;
-  SymbolRecord* tails[kBucketCount][kBucketCount] = {};
-  uint32_t sizes[kBucketCount][kBucketCount] = {};
-  // The records of every bucket holding kOrderedBucketSize names or more, by (bucket, name).
-  std::map<std::pair<uint16_t, uint64_t>, SymbolRecord*> ordered;
+  std::unique_ptr<uint32_t[]> slots;
+  uint32_t slotCount = 0;          // a power of two, or 0 before the first lookup
+  int slotShift = 64;              // 64 - log2(slotCount): the product bits that pick a slot
 };

@@ -1,4 +1,4 @@
-// The symbol table: hashing classes, sorted bucket lists, seeding from predefined rows, the
+// The symbol table: hashing classes, the table order, seeding from predefined rows, the
 // definition of labels with its redefinition rule, and records that never move.
 #include <gtest/gtest.h>
 
@@ -60,20 +60,31 @@ struct Table {
     label.nameLength = 8;
     label.column = column;
   }
-  // Every bucket list must be sorted and doubly linked; returns the names in walking order.
+  // The table order must go through the buckets in index order and through each bucket by
+  // name; returns the names in walking order.
   std::vector<std::string> Walk() {
     std::vector<std::string> names;
-    for (auto& row : state->symbolBuckets) {
-      for (SymbolRecord* head : row) {
-        EXPECT_TRUE(head == nullptr || head->prev == nullptr);
-        for (SymbolRecord* at = head; at != nullptr; at = at->next) {
-          if (at->next != nullptr) {
-            EXPECT_EQ(at->next->prev, at);
-            EXPECT_LT(NameOf(*at), NameOf(*at->next));
-          }
-          names.push_back(NameOf(*at));
+    const SymbolRecord* last = nullptr;
+    for (uint32_t poolIndex : SymbolsInTableOrder(*state)) {
+      const SymbolRecord* at = SymbolAtIndex(*state, poolIndex);
+      EXPECT_NE(at, nullptr);
+      if (at == nullptr) break;
+      if (last != nullptr) {
+        EXPECT_LE(SymbolBucket(last->name), SymbolBucket(at->name));
+        if (SymbolBucket(last->name) == SymbolBucket(at->name)) {
+          EXPECT_LT(NameOf(*last), NameOf(*at));
         }
       }
+      names.push_back(NameOf(*at));
+      last = at;
+    }
+    return names;
+  }
+  // The names of one bucket in walking order.
+  std::vector<std::string> Bucket(int row, int column) {
+    std::vector<std::string> names;
+    for (const std::string& name : Walk()) {
+      if (SymbolBucket(name.data()) == row * kBucketCount + column) names.push_back(name);
     }
     return names;
   }
@@ -95,14 +106,8 @@ TEST(SymbolTable, HashClassesRiseWithDigitsAndLettersAndSkip22) {
 TEST(SymbolTable, NamesLandInTheirBucketInSortedOrder) {
   Table table;
   for (const char* name : {"A_X", "A0", "A", "A.B"}) table.Lookup(name);
-  SymbolRecord* head = table.state->symbolBuckets[11][0];
-  ASSERT_NE(head, nullptr);
-  std::vector<std::string> names;
-  for (SymbolRecord* at = head; at != nullptr; at = at->next) names.push_back(NameOf(*at));
-  EXPECT_EQ(names, (std::vector<std::string>{"A       ", "A.B     ", "A_X     "}));
-  ASSERT_NE(table.state->symbolBuckets[11][1], nullptr);
-  EXPECT_EQ(NameOf(*table.state->symbolBuckets[11][1]), "A0      ");
-  EXPECT_EQ(table.state->symbolBuckets[11][1]->next, nullptr);
+  EXPECT_EQ(table.Bucket(11, 0), (std::vector<std::string>{"A       ", "A.B     ", "A_X     "}));
+  EXPECT_EQ(table.Bucket(11, 1), (std::vector<std::string>{"A0      "}));
 }
 
 TEST(SymbolTable, OnlyCross85SeedsTheNameOfEightBlanks) {
@@ -277,7 +282,7 @@ std::string NumberedName(int i) {
 }
 
 // Numbered labels share one bucket: ascending, descending and interleaved runs must all end
-// up in one sorted, doubly linked list, and each name must keep its one record.
+// up in one bucket in name order, and each name must keep its one record.
 TEST(SymbolTable, OneBucketFilledInAnyOrderStaysSorted) {
   Table table;
   std::vector<std::string> names;
@@ -288,11 +293,7 @@ TEST(SymbolTable, OneBucketFilledInAnyOrderStaysSorted) {
   std::vector<SymbolRecord*> records;
   for (const std::string& name : names) records.push_back(table.Lookup(name));
   for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(table.Lookup(names[i]), records[i]) << names[i];
-  size_t inBucket = 0;
-  for (SymbolRecord* at = table.state->symbolBuckets[23][12]; at != nullptr; at = at->next) {
-    ++inBucket;
-  }
-  EXPECT_EQ(inBucket, names.size());
+  EXPECT_EQ(table.Bucket(23, 12).size(), names.size());
   EXPECT_EQ(table.Walk().size(), names.size() + std::size(kSeeds));
 
   std::vector<int> shuffled(3000);
