@@ -1,5 +1,6 @@
 #include "core/lex/Lexer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/channels/Diagnostics.h"
@@ -53,15 +54,23 @@ void SkipBlanks(AssemblyState& state) {
 // The first character is already consumed and stands in text[0].
 void ScanIdentifier(AssemblyState& state) {
   Token& token = state.token;
-  std::memset(token.name, ' ', kNameLength);
-  token.name[0] = Upper(static_cast<uint8_t>(token.text[0]));
+  // The name is gathered in a register and stored at once: the symbol lookup reads it as
+  // one word, which stores of single characters would hold up. Each character replaces
+  // a blank.
+  uint64_t name = 0x2020202020202020ull;
+  auto put = [&name](int at, uint8_t ch) {
+    const int shift = std::endian::native == std::endian::little ? 8 * at : 56 - 8 * at;
+    name ^= static_cast<uint64_t>(static_cast<uint8_t>(' ' ^ Upper(ch))) << shift;
+  };
+  put(0, static_cast<uint8_t>(token.text[0]));
   token.nameLength = kNameLength;
   int length = 1;
   while (IsIdentifierChar(state.currentChar)) {
-    if (length < kNameLength) token.name[length] = Upper(state.currentChar);
+    if (length < kNameLength) put(length, state.currentChar);
     ++length;
     NextChar(state);
   }
+  std::memcpy(token.name, &name, kNameLength);
   if (state.currentChar == ':') {
     NextChar(state);
     token.kind = TokenKind::LabelColon;

@@ -66,6 +66,26 @@ void AdvanceLineNumber(AssemblyState& state) {
   }
 }
 
+// The first position from `at` on, below `stop`, whose character ends the text, or `stop`.
+// Eight characters are tested at once for a control character below 1B hexadecimal (the
+// only ones that can end text); a group holding one is gone through character by character.
+int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  while (at < stop) {
+    if (stop - at >= 8) {
+      uint64_t group;
+      std::memcpy(&group, block + at, 8);
+      if (((group - kOnes * 0x1B) & ~group & kOnes * 0x80) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    if (EndsText(block[at])) break;
+    ++at;
+  }
+  return at;
+}
+
 // Reads one source line and its line end, copying them into the listing when `copy` is set.
 // The line end is taken the way the lexer takes it in pass one (one CR, LF or FF, then at
 // most one LF, then at most one FF), so that every line-end record meets its own line even
@@ -78,8 +98,7 @@ bool PassSourceLine(AssemblyState& state, bool copy) {
   // column, so nothing else is lost by not reading the run character by character.
   while (!EndsText(state.currentChar)) {
     if (copy) ListChar(state, state.currentChar);
-    int32_t end = state.sourcePos;
-    while (end <= state.sourceEnd && !EndsText(state.sourceBuffer[end])) ++end;
+    const int32_t end = TextRunEnd(state.sourceBuffer, state.sourcePos, state.sourceEnd + 1);
     if (copy) ListRun(state, state.sourceBuffer + state.sourcePos, end - state.sourcePos);
     state.sourcePos = end;
     NextChar(state);
