@@ -1,100 +1,201 @@
 // Writes a large, realistic assembly source for the benchmark: blocks of code with labels,
 // forward and backward references, equates and data, re-origined so that every block stays
-// within 64 KiB. Label names spread over the symbol buckets the way a real program's do
-// (bucket = first two characters). Usage: bench_generate z80|8085 LINES > FILE.ASM
+// within 64 KiB. By default each block has one label, named so that the labels spread over the
+// symbol buckets the way a real program's do (bucket = first two characters). A label count
+// puts further labels on the lines of the blocks, and a shape names them differently:
+//   buckets     two letters that walk through the buckets, then the label number (the default)
+//   sequential  L000001, L000002, ...
+//   random      random 8-letter names
+//   leading     names that differ only in their first five characters
+// The number of distinct user symbols goes to standard error as "symbols N".
+// Usage: bench_generate z80|8085 LINES [LABELS [SHAPE]] > FILE.ASM
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
-// One block of each processor's source; %1$s is this block's label, %2$s the next one's.
-constexpr const char* kZ80Block =
-    "%1$s: LD A,(IX+5)\n"
-    "        LD HL,%2$s      ; forward reference\n"
-    "        LD DE,%1$s\n"
-    "        ADD HL,DE\n"
-    "        LD (VAR%3$d),HL\n"
-    "        DJNZ %1$s\n"
-    "        CP 'A'\n"
-    "        JR NZ,*+4\n"
-    "        BIT 3,(IY-2)\n"
-    "        CALL %2$s\n"
-    "        .DB 1,2,3,\"text\",COUNT*2\n"
-    "        .DW %1$s,%2$s\n"
-    "        LD B,COUNT AND 0FH\n"
-    "        OUT (PORT),A\n"
-    "        EX AF,AF'\n"
-    "        PUSH IX\n"
-    "        POP IY\n"
-    "        RET Z\n"
-    "        SET 7,(HL)\n"
-    "        JP %2$s\n";
+// One block of each processor's source; @L is this block's label, @N the next one's, @V the
+// number of a variable.
+constexpr const char* kZ80Block[] = {
+    "@L: LD A,(IX+5)",
+    "        LD HL,@N      ; forward reference",
+    "        LD DE,@L",
+    "        ADD HL,DE",
+    "        LD (VAR@V),HL",
+    "        DJNZ @L",
+    "        CP 'A'",
+    "        JR NZ,*+4",
+    "        BIT 3,(IY-2)",
+    "        CALL @N",
+    "        .DB 1,2,3,\"text\",COUNT*2",
+    "        .DW @L,@N",
+    "        LD B,COUNT AND 0FH",
+    "        OUT (PORT),A",
+    "        EX AF,AF'",
+    "        PUSH IX",
+    "        POP IY",
+    "        RET Z",
+    "        SET 7,(HL)",
+    "        JP @N",
+};
 
-constexpr const char* kI8085Block =
-    "%1$s: MVI A,5\n"
-    "        LXI H,%2$s      ; forward reference\n"
-    "        LXI D,%1$s\n"
-    "        DAD D\n"
-    "        SHLD VAR%3$d\n"
-    "        DCR B\n"
-    "        JNZ %1$s\n"
-    "        CPI 'A'\n"
-    "        JZ *+6\n"
-    "        ANI COUNT AND 0FH\n"
-    "        CALL %2$s\n"
-    "        .DB 1,2,3,\"text\",COUNT*2\n"
-    "        .DW %1$s,%2$s\n"
-    "        MOV M,A\n"
-    "        OUT PORT\n"
-    "        PUSH PSW\n"
-    "        POP B\n"
-    "        RZ\n"
-    "        XCHG\n"
-    "        JMP %2$s\n";
+constexpr const char* kI8085Block[] = {
+    "@L: MVI A,5",
+    "        LXI H,@N      ; forward reference",
+    "        LXI D,@L",
+    "        DAD D",
+    "        SHLD VAR@V",
+    "        DCR B",
+    "        JNZ @L",
+    "        CPI 'A'",
+    "        JZ *+6",
+    "        ANI COUNT AND 0FH",
+    "        CALL @N",
+    "        .DB 1,2,3,\"text\",COUNT*2",
+    "        .DW @L,@N",
+    "        MOV M,A",
+    "        OUT PORT",
+    "        PUSH PSW",
+    "        POP B",
+    "        RZ",
+    "        XCHG",
+    "        JMP @N",
+};
 
 constexpr int kBlockLines = 20;
 constexpr int kBlocksPerOrigin = 400;   // about 60 bytes a block: well inside 64 KiB
 constexpr int kVariables = 16;
+constexpr int kEquates = kVariables + 3; // PORT, COUNT, LIMIT
 
-// Block n's label: two letters that walk through the buckets, then the block number.
-void LabelName(int n, char (&name)[16]) {
-  std::snprintf(name, sizeof name, "%c%c%06d", 'A' + n % 26, 'A' + (n / 26) % 26, n);
+enum class Shape { Buckets, Sequential, Random, Leading };
+
+std::string LabelName(Shape shape, long n) {
+  char name[32];
+  switch (shape) {
+    case Shape::Buckets:
+      std::snprintf(name, sizeof name, "%c%c%06ld", static_cast<char>('A' + n % 26),
+                    static_cast<char>('A' + (n / 26) % 26), n);
+      break;
+    case Shape::Sequential:
+      std::snprintf(name, sizeof name, "L%06ld", n + 1);
+      break;
+    case Shape::Leading:
+      for (int i = 0; i < 5; ++i, n /= 26) name[i] = static_cast<char>('A' + n % 26);
+      std::memcpy(name + 5, "XYZ", 4);
+      break;
+    case Shape::Random:
+      break;
+  }
+  return name;
+}
+
+// Random names are drawn once, all distinct, from a fixed seed.
+std::vector<std::string> LabelNames(Shape shape, long count) {
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(count));
+  if (shape != Shape::Random) {
+    for (long n = 0; n < count; ++n) names.push_back(LabelName(shape, n));
+    return names;
+  }
+  std::mt19937_64 random(12);
+  std::unordered_set<std::string> seen;
+  while (static_cast<long>(names.size()) < count) {
+    std::string name(8, 'A');
+    for (char& ch : name) ch = static_cast<char>('A' + random() % 26);
+    if (seen.insert(name).second) names.push_back(name);
+  }
+  return names;
+}
+
+void WriteLine(const char* line, const std::string& label, const std::string& next, int var) {
+  for (const char* at = line; *at != '\0'; ++at) {
+    if (at[0] == '@' && at[1] == 'L') {
+      std::fputs(label.c_str(), stdout);
+    } else if (at[0] == '@' && at[1] == 'N') {
+      std::fputs(next.c_str(), stdout);
+    } else if (at[0] == '@' && at[1] == 'V') {
+      std::printf("%d", var);
+    } else {
+      std::putchar(*at);
+      continue;
+    }
+    ++at;
+  }
+  std::putchar('\n');
+}
+
+bool ParseShape(const char* text, Shape& shape) {
+  const std::pair<const char*, Shape> shapes[] = {{"buckets", Shape::Buckets},
+                                                  {"sequential", Shape::Sequential},
+                                                  {"random", Shape::Random},
+                                                  {"leading", Shape::Leading}};
+  for (const auto& [name, value] : shapes) {
+    if (std::strcmp(text, name) == 0) {
+      shape = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "z80") != 0 && std::strcmp(argv[1], "8085") != 0)) {
-    std::fprintf(stderr, "usage: bench_generate z80|8085 LINES\n");
+  Shape shape = Shape::Buckets;
+  if (argc < 3 || argc > 5 ||
+      (std::strcmp(argv[1], "z80") != 0 && std::strcmp(argv[1], "8085") != 0) ||
+      (argc == 5 && !ParseShape(argv[4], shape))) {
+    std::fprintf(stderr, "usage: bench_generate z80|8085 LINES "
+                         "[LABELS [buckets|sequential|random|leading]]\n");
     return 2;
   }
-  const char* block = std::strcmp(argv[1], "z80") == 0 ? kZ80Block : kI8085Block;
-  long lines = std::atol(argv[2]);
+  const char* const* block = std::strcmp(argv[1], "z80") == 0 ? kZ80Block : kI8085Block;
+  const long lines = std::atol(argv[2]);
+
+  // The blocks that fit, as the loop below writes them.
+  long blocks = 0;
+  for (long written = 3 + kVariables; written + kBlockLines + 3 <= lines; ++blocks) {
+    written += kBlockLines + (blocks % kBlocksPerOrigin == 0 ? 1 : 0);
+  }
+  // Block i owns the labels first(i) to first(i + 1) - 1; the last label ends the code.
+  const long labels = argc >= 4 ? std::atol(argv[3]) : blocks + 1;
+  if (labels < blocks + 1 || labels - 1 > blocks * kBlockLines) {
+    std::fprintf(stderr, "bench_generate: %ld lines take %ld to %ld labels\n", lines, blocks + 1,
+                 blocks * kBlockLines + 1);
+    return 2;
+  }
+  const std::vector<std::string> names = LabelNames(shape, labels);
+  auto first = [blocks, labels](long i) { return blocks == 0 ? 0 : i * (labels - 1) / blocks; };
+
   std::printf("        .TITLE \"benchmark source\"\n");
   std::printf("        .EQU PORT,10H\n        .EQU COUNT,LIMIT-1   ; defined at the end\n");
   for (int v = 0; v < kVariables; ++v) std::printf("        .EQU VAR%d,0F000H+%d\n", v, 2 * v);
   long written = 3 + kVariables;
-  int n = 0;
-  for (; written + kBlockLines + 3 <= lines; ++n) {
+  for (long n = 0; n < blocks; ++n) {
     if (n % kBlocksPerOrigin == 0) {
       std::printf("        .ORG 100H\n");
       ++written;
     }
-    char label[16], next[16];
-    LabelName(n, label);
-    LabelName(n + 1, next);
-    std::printf(block, label, next, n % kVariables);
+    const long label = first(n);
+    const long next = first(n + 1);
+    for (int line = 0; line < kBlockLines; ++line) {
+      if (line > 0 && label + line < next) std::printf("%s:", names[label + line].c_str());
+      WriteLine(block[line], names[label], names[next], static_cast<int>(n % kVariables));
+    }
     written += kBlockLines;
   }
-  char last[16];
-  LabelName(n, last);
-  std::printf("%s: NOP\n", last);
+  std::printf("%s: NOP\n", names[first(blocks)].c_str());
   ++written;
   while (written + 2 < lines) {
     std::printf("        NOP\n");
     ++written;
   }
   std::printf("        .EQU LIMIT,20\n        .END\n");
+  std::fprintf(stderr, "symbols %ld\n", labels + kEquates);
   return 0;
 }
