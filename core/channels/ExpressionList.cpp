@@ -240,7 +240,9 @@ void FinishExprList(AssemblyState& state) {
 }
 
 int16_t EvaluateNext(AssemblyState& state) {
-  uint16_t stack[kExprStackSlots + 1] = {};
+  // Only the result's slot needs a start value: every other slot is pushed before it is read.
+  uint16_t stack[kExprStackSlots + 1];
+  stack[1] = 0;
   int depth = 0;
   if (state.exprSyncLost) return 0;
   // An empty final block sends the reader straight on to the next one.

@@ -34,5 +34,27 @@ int64_t EditorLineOfLineStart(AssemblyState& state);
 // than 256 before the reader); in pass two, which keeps no column, the column as queued.
 uint32_t WideColumn(const AssemblyState& state, uint8_t column);
 
+// NextChar for as long as the current character passes `keep`, reading straight through the
+// block and counting the columns once per run instead of once per character.
+template <typename Keep>
+inline void SkipWhile(AssemblyState& state, Keep keep) {
+  while (keep(state.currentChar)) {
+    int32_t pos = state.sourcePos;
+    const int32_t end = state.sourceEnd;
+    if (pos > end) {
+      NextChar(state);
+      continue;
+    }
+    const int32_t from = pos;
+    uint8_t ch;
+    do {
+      ch = state.sourceBuffer[pos++];
+    } while (pos <= end && keep(ch));
+    state.sourcePos = pos;
+    state.currentChar = ch;
+    if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (pos - from));
+  }
+}
+
 void ResetSourceReader(AssemblyState& state);  // both passes' reset; reads the first character
 void RewindSource(AssemblyState& state);       // pass two: reopen the source at its start

@@ -48,7 +48,7 @@ void EmptyName(Token& token) {
 }
 
 void SkipBlanks(AssemblyState& state) {
-  while (IsBlank(state.currentChar)) NextChar(state);
+  SkipWhile(state, IsBlank);
 }
 
 // The first character is already consumed and stands in text[0].
@@ -201,7 +201,7 @@ void ScanString(AssemblyState& state) {
 // The line end after a comment carries a column two to the left of the semicolon.
 void ScanComment(AssemblyState& state) {
   uint8_t at = state.column;
-  while (state.currentChar == kTab || state.currentChar >= 32) NextChar(state);
+  SkipWhile(state, [](uint8_t ch) { return ch == kTab || ch >= 32; });
   state.token.kind = TokenKind::Blank;
   state.column = at > 2 ? static_cast<uint8_t>(at - 2) : at;
 }
