@@ -35,24 +35,30 @@ int64_t EditorLineOfLineStart(AssemblyState& state);
 uint32_t WideColumn(const AssemblyState& state, uint8_t column);
 
 // NextChar for as long as the current character passes `keep`, reading straight through the
-// block and counting the columns once per run instead of once per character.
+// block and counting the columns once per run instead of once per character. `keep` sees each
+// character once, so it may gather what it sees.
 template <typename Keep>
 inline void SkipWhile(AssemblyState& state, Keep keep) {
-  while (keep(state.currentChar)) {
+  if (!keep(state.currentChar)) return;
+  for (;;) {
     int32_t pos = state.sourcePos;
     const int32_t end = state.sourceEnd;
     if (pos > end) {
       NextChar(state);
+      if (!keep(state.currentChar)) return;
       continue;
     }
     const int32_t from = pos;
     uint8_t ch;
+    bool kept;
     do {
       ch = state.sourceBuffer[pos++];
-    } while (pos <= end && keep(ch));
+      kept = keep(ch);
+    } while (kept && pos <= end);
     state.sourcePos = pos;
     state.currentChar = ch;
     if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (pos - from));
+    if (!kept) return;
   }
 }
 

@@ -65,11 +65,12 @@ void ScanIdentifier(AssemblyState& state) {
   put(0, static_cast<uint8_t>(token.text[0]));
   token.nameLength = kNameLength;
   int length = 1;
-  while (IsIdentifierChar(state.currentChar)) {
-    if (length < kNameLength) put(length, state.currentChar);
+  SkipWhile(state, [&put, &length](uint8_t ch) {
+    if (!IsIdentifierChar(ch)) return false;
+    if (length < kNameLength) put(length, ch);
     ++length;
-    NextChar(state);
-  }
+    return true;
+  });
   std::memcpy(token.name, &name, kNameLength);
   if (state.currentChar == ':') {
     NextChar(state);
