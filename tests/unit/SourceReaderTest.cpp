@@ -88,4 +88,32 @@ TEST(SourceReader, ColumnCountsOnlyInPassOneAndWraps) {
   EXPECT_EQ(reader.state->currentChar, 'x');
 }
 
+// A run skipped at once must end where single steps end, with the same column, for runs that
+// cross the block boundary or reach the end of the file, and show its test each character once.
+TEST(SourceReader, RunsAcrossBlockBoundariesEndWhereSingleStepsEnd) {
+  constexpr size_t kRun = 20;
+  for (bool passOne : {true, false}) {
+    for (bool atEnd : {false, true}) {
+      for (size_t start = kBlockSize - kRun - 3; start <= kBlockSize + 3; ++start) {
+        const std::string after = atEnd ? "" : "!....";
+        ReaderFixture reader(std::string(start, '.') + std::string(kRun, 'r') + after);
+        AssemblyState& state = *reader.state;
+        state.inPassOne = passOne;
+        ResetSourceReader(state);
+        reader.Read(start);
+        state.column = 5;
+        std::string seen;
+        SkipWhile(state, [&seen](uint8_t ch) {
+          seen.push_back(static_cast<char>(ch));
+          return ch == 'r';
+        });
+        const std::string stop = atEnd ? "\x1a" : "!";
+        EXPECT_EQ(seen, std::string(kRun, 'r') + stop) << start;
+        EXPECT_EQ(state.column, passOne ? 5 + kRun : 5) << start;
+        EXPECT_EQ(reader.Read(after.size() + 2), after + "\x1a\x1a") << start;
+      }
+    }
+  }
+}
+
 }  // namespace
