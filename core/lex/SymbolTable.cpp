@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/channels/Diagnostics.h"
 #include "core/state/AssemblyState.h"
@@ -177,10 +178,14 @@ void CollectLabel(AssemblyState& state) {
 
 // The order is built once, when it is walked: the records are spread over their buckets by
 // counting, and each bucket is then sorted by name. Names usually arrive in order within a
-// bucket, so a bucket already sorted is left as it is.
+// bucket, and a bucket already in order is left as it is. A bucket of up to kKeyedSort names
+// is sorted as (name key, pool index) pairs side by side, so that the sort reads no records;
+// a larger one is sorted in place, so that the order costs no more than its own 4 bytes a
+// symbol.
 std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state) {
   const SymbolPool& pool = state.symbolPool;
   constexpr int kBuckets = kBucketCount * kBucketCount;
+  constexpr uint32_t kKeyedSort = 4096;
   std::vector<uint32_t> starts(kBuckets + 1, 0);
   for (uint32_t i = 0; i < pool.count; ++i) ++starts[SymbolBucket(RecordAt(pool, i).name) + 1];
   for (int b = 0; b < kBuckets; ++b) starts[b + 1] += starts[b];
@@ -190,10 +195,21 @@ std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state) {
   auto byName = [&pool](uint32_t a, uint32_t b) {
     return NameKey(RecordAt(pool, a).name) < NameKey(RecordAt(pool, b).name);
   };
+  std::vector<std::pair<uint64_t, uint32_t>> keyed;
   for (int b = 0; b < kBuckets; ++b) {
-    auto first = order.begin() + starts[b];
-    auto last = order.begin() + starts[b + 1];
-    if (!std::is_sorted(first, last, byName)) std::sort(first, last, byName);
+    const auto first = order.begin() + starts[b];
+    const auto last = order.begin() + starts[b + 1];
+    if (std::is_sorted(first, last, byName)) continue;
+    if (last - first > kKeyedSort) {
+      std::sort(first, last, byName);
+      continue;
+    }
+    keyed.clear();
+    for (auto at = first; at != last; ++at) {
+      keyed.emplace_back(NameKey(RecordAt(pool, *at).name), *at);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i) first[i] = keyed[i].second;
   }
   return order;
 }

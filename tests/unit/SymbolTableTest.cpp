@@ -296,13 +296,18 @@ TEST(SymbolTable, OneBucketFilledInAnyOrderStaysSorted) {
   EXPECT_EQ(table.Bucket(23, 12).size(), names.size());
   EXPECT_EQ(table.Walk().size(), names.size() + std::size(kSeeds));
 
-  std::vector<int> shuffled(3000);
-  for (int i = 0; i < 3000; ++i) shuffled[i] = i;
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
-  for (int n : shuffled) table.Lookup("QX" + std::to_string(n));
-  for (int n : shuffled) ASSERT_EQ(NameOf(*table.Lookup("QX" + std::to_string(n))),
-                                   std::string(Name("QX" + std::to_string(n)).text, 8));
-  EXPECT_EQ(table.Walk().size(), names.size() + shuffled.size() + std::size(kSeeds));
+  // Shuffled buckets below and above the size the order sorts aside as keys.
+  size_t total = names.size() + std::size(kSeeds);
+  for (const auto& [prefix, count] : {std::pair{"QX", 3000}, std::pair{"QY", 6000}}) {
+    std::vector<int> shuffled(count);
+    for (int i = 0; i < count; ++i) shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    for (int n : shuffled) table.Lookup(prefix + std::to_string(n));
+    for (int n : shuffled) ASSERT_EQ(NameOf(*table.Lookup(prefix + std::to_string(n))),
+                                     std::string(Name(prefix + std::to_string(n)).text, 8));
+    total += shuffled.size();
+    EXPECT_EQ(table.Walk().size(), total);
+  }
 }
 
 TEST(SymbolTable, ThousandsOfRecordsKeepTheirAddresses) {
