@@ -20,6 +20,7 @@ struct SymbolRecord {
   uint16_t segmentOffset = 0;
   uint32_t poolIndex = 0;          // how an expression entry and the index refer to this record
 };
+static_assert(sizeof(SymbolRecord) == 24, "a symbol record is 24 bytes");
 
 // One row of the compiled-in predefined-symbol table, 15 bytes.
 struct SeedEntry {
