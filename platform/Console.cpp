@@ -2,25 +2,37 @@
 
 #include <cstdio>
 
+#include "platform/HostSystem.h"
+
 namespace {
 std::string* captureSink = nullptr;
+
+// The standard streams carry bytes unchanged; set up before the first console transfer.
+void PrepareOnce() {
+  static const bool prepared = (PrepareStandardStreams(), true);
+  (void)prepared;
 }
+
+}  // namespace
 
 void ConsoleWrite(std::string_view text) {
   if (captureSink != nullptr) {
     captureSink->append(text);
     return;
   }
+  PrepareOnce();
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// Captured text keeps '\n' line ends on every host; the real console gets the host's.
 void ConsoleLine(std::string_view text) {
   ConsoleWrite(text);
-  ConsoleWrite("\n");
+  ConsoleWrite(captureSink != nullptr ? std::string_view("\n") : ConsoleLineEnd());
 }
 
 bool ConsoleReadLine(std::string& line) {
   ConsoleFlush();
+  PrepareOnce();
   line.clear();
   int ch;
   bool any = false;

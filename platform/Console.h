@@ -1,5 +1,5 @@
-// Host stand-in for the DOS console: buffered standard output with '\n' line ends and one-line
-// reads from standard input. Used by the shell, the diagnostics and the pass drivers.
+// Host stand-in for the DOS console: buffered standard output with the host's line ends and
+// one-line reads from standard input. Used by the shell, the diagnostics and the pass drivers.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,30 +1,37 @@
 // Host stand-in for the DOS file services: byte files moved in blocks, buffered text files,
-// deletion and modification times. DOS-form names are mapped to host paths only here.
-// Used by the shell, the source reader, the spill files and every output writer.
+// deletion and modification times. DOS-form names are mapped to host paths only here; the
+// build picks platform/posix or platform/windows. Used by the shell, the source reader, the
+// spill files and every output writer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <ctime>
 #include <string_view>
 
 struct DateTime {
   uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// The host's handle of an open file: a descriptor on POSIX, a HANDLE on Windows.
+constexpr intptr_t kNoHandle = -1;
+
 struct HostFile {
-  int fd = -1;
+  intptr_t handle = kNoHandle;
   std::string name;       // the DOS-form name, as shown to the user
   std::string hostPath;   // the path actually opened
   char textBuffer[8192];  // pending text of a file written with WriteText
   size_t textLength = 0;
 };
 
-// Maps a DOS-form name to a host path: each backslash becomes '/'. With forReading set and
-// the mapped path missing, each component is matched case-insensitively in its directory.
+// Maps a DOS-form name to a host path. On POSIX each backslash becomes '/' and, with
+// forReading set and the mapped path missing, each component is matched case-insensitively in
+// its directory; on Windows the DOS form is the host path.
 std::string MapHostPath(std::string_view dosName, bool forReading);
 
 bool IsOpen(const HostFile& file);
-// All return false (or -1) with errno set; the caller decides whether that ends the run.
+// All return false (or -1) and keep the system's reason for FailIo; the caller decides
+// whether that ends the run.
 bool OpenForReading(HostFile& file, std::string_view dosName);
 bool CreateEmpty(HostFile& file, std::string_view dosName);   // create or truncate, write only
 bool OpenForAppend(HostFile& file, std::string_view dosName);
@@ -36,6 +43,9 @@ bool CloseFile(HostFile& file);                                // flushes pendin
 bool DeleteHostFile(std::string_view dosName);
 bool IsDirectory(const HostFile& file);
 bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file
+// Two names of files that need not exist yet would name one file (C:A.B and A.B on a host
+// whose current drive is C).
+bool NamesOneFile(std::string_view first, std::string_view second);
 DateTime ModificationTime(const HostFile& file);
 // A host time split into local date and time fields.
 DateTime LocalDateTime(time_t seconds);
@@ -45,8 +55,11 @@ void WriteText(HostFile& file, std::string_view text);
 void WriteTextLine(HostFile& file, std::string_view text);     // text and CR LF
 
 // Ends the program: one line on standard error naming the operation, the file and the
-// system's reason, then the cleanup set below (once), then exit status 2.
+// system's reason for the last failed call, then the cleanup set below (once), then exit
+// status 2.
 [[noreturn]] void FailIo(const char* operation, std::string_view name);
+// As FailIo, with "file exists" as the reason: the run refuses to write over the named file.
+[[noreturn]] void FailIoExists(const char* operation, std::string_view name);
 // What FailIo runs before the program ends (the run's temporary files); nullptr for nothing.
 // The cleanup must not fail fatally itself.
 void SetFailureCleanup(void (*cleanup)(void* context), void* context);

@@ -44,9 +44,7 @@ bool WouldOverwriteSource(const Options& options, const HostFile& source) {
 // an extension, so without a P device they would be one file, each run clobbering the other.
 bool OutputsShareOneFile(const Options& options) {
   if (!options.listingRequested) return false;
-  if (MapHostPath(options.listingName, false) != MapHostPath(options.objectName, false)) {
-    return false;
-  }
+  if (!NamesOneFile(options.listingName, options.objectName)) return false;
   ConsoleLine(" listing and object file would share one name: " + options.objectName);
   return true;
 }

@@ -1,6 +1,5 @@
 #include "core/output/ObjectFile.h"
 
-#include <cerrno>
 #include <string_view>
 
 #include "core/channels/CodeStream.h"
@@ -130,8 +129,7 @@ void BeginObjectOutput(AssemblyState& state) {
     if (FileNamedEarlier(state, i, name)) continue;
     // A source named like a segment file (CODE.SEG) must not be emptied by its own run.
     if (IsOpen(state.sourceFile) && SameHostFile(state.sourceFile, name)) {
-      errno = EEXIST;
-      FailIo("create", name);
+      FailIoExists("create", name);
     }
     if (!CreateEmpty(state.objectFile, name)) FailIo("create", name);
     WriteTextLine(state.objectFile, "");

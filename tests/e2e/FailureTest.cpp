@@ -2,7 +2,6 @@
 // spill files on a full disk, unreadable and absurd sources. Nothing may crash, hang, or
 // report success over output it did not write.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "platform/HostProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +45,16 @@ std::string MediumSource(const Cpu& cpu) {
   return text + "        .END\r\n";
 }
 
+constexpr const char* kNoFullDevice = "this host has no device that is always full";
+constexpr const char* kNoFileSizeLimit = "this host cannot limit the size of a child's files";
+
+// Puts the host's always-full device in place of a file; false where there is none.
+bool FullDeviceAt(const fs::path& file) {
+  if (*Host().fullDevice == '\0') return false;
+  fs::create_symlink(Host().fullDevice, file);
+  return true;
+}
+
 void ExpectNoSpillFileLeft(const fs::path& dir) {
   EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
   EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
@@ -70,7 +80,7 @@ class FailingOutput : public testing::TestWithParam<const Cpu*> {
 };
 
 TEST_P(FailingOutput, ListingOnAFullDeviceReportsEveryShortBlockAndKeepsTheObject) {
-  fs::create_symlink("/dev/full", dir / "TEST.LST");
+  if (!FullDeviceAt(dir / "TEST.LST")) GTEST_SKIP() << kNoFullDevice;
   RunResult run = RunProgram(*GetParam()->program, {"TEST"}, dir);
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
   int blocks = static_cast<int>((goodListing.size() + 8191) / 8192);
@@ -83,6 +93,7 @@ TEST_P(FailingOutput, ListingOnAFullDeviceReportsEveryShortBlockAndKeepsTheObjec
 // A disk that fills up part way: the blocks that fit are written whole, the one that meets
 // the limit is written in part, and every block from there on is reported.
 TEST_P(FailingOutput, ListingOnADiskThatFillsReportsFromTheFirstShortBlock) {
+  if (!Host().fileSizeLimit) GTEST_SKIP() << kNoFileSizeLimit;
   const long limit = 12 * 8192 + 1000;
   ASSERT_LT(static_cast<long>(goodObject.size()), limit);
   RunResult run = RunProgramLimited(*GetParam()->program, {"TEST"}, dir, limit, kWatchdogSeconds);
@@ -106,15 +117,15 @@ TEST_P(FailingOutput, ListingThatCannotBeCreatedIsDiagnosedAndTheRunGoesOn) {
 TEST_P(FailingOutput, ObjectThatCannotBeCreatedOrWrittenEndsTheRunWithAMessage) {
   struct Case {
     const char* what;
-    void (*prepare)(const fs::path& object);
+    bool (*prepare)(const fs::path& object);
   } cases[] = {
-      {"a directory in the way", [](const fs::path& object) { fs::create_directory(object); }},
-      {"a full device", [](const fs::path& object) { fs::create_symlink("/dev/full", object); }},
+      {"a directory in the way", [](const fs::path& object) { return fs::create_directory(object); }},
+      {"a full device", FullDeviceAt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(dir / "TEST.OBJ");
-    c.prepare(dir / "TEST.OBJ");
+    if (!c.prepare(dir / "TEST.OBJ")) continue;  // no full device on this host
     RunResult run = RunProgram(*GetParam()->program, {"TEST", "-L"}, dir);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.errors.find("TEST.OBJ"), std::string::npos) << run.errors;
@@ -130,7 +141,7 @@ TEST_P(FailingOutput, SymbolFileThatCannotBeCreatedIsDiagnosedOneThatCannotBeWri
   EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
 
   fs::remove(dir / "TEST.sym");
-  fs::create_symlink("/dev/full", dir / "TEST.sym");
+  if (!FullDeviceAt(dir / "TEST.sym")) GTEST_SKIP() << kNoFullDevice << " (the refusal passed)";
   RunResult full = RunProgram(*GetParam()->program, {"TEST", "+D", "-L"}, dir);
   EXPECT_EQ(full.exitStatus, 2);
   EXPECT_NE(full.errors.find("TEST.sym"), std::string::npos) << full.errors;
@@ -180,6 +191,7 @@ TEST_P(FailingOutput, FatalFailureAfterSpillingLeavesNoSpillFile) {
 // A disk that fills while pass one spills: "disk full" on the console, and pass two still
 // comes to its end (it may lose step with the truncated files, but must not loop or crash).
 TEST_P(FailingOutput, DiskFullWhileSpillingIsDiagnosedAndTheRunEnds) {
+  if (!Host().fileSizeLimit) GTEST_SKIP() << kNoFileSizeLimit;
   WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
   RunResult run = RunProgramLimited(*GetParam()->program, {"SPILL", "-L"}, dir, 20000,
                                     kWatchdogSeconds);
@@ -206,7 +218,7 @@ TEST(BadSource, UnopenableSourcesArePromptedForAgain) {
   struct Case {
     const char* name;
     bool skip;
-  } cases[] = {{"FOLDER", false}, {"LOCKED", geteuid() == 0}};  // root reads anything
+  } cases[] = {{"FOLDER", false}, {"LOCKED", !Host().unreadableFiles}};  // root reads anything
   for (const Case& c : cases) {
     if (c.skip) continue;
     SCOPED_TRACE(c.name);

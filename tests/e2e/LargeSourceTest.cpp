@@ -5,9 +5,6 @@
 // not grow with the length of the source. Small sources around the first spill of each
 // buffer pin the block boundaries.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "platform/HostProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -187,17 +185,21 @@ void WriteLargeSource(const Flavour& cpu, long totalLines, const fs::path& sourc
 
 // A forked child starts with its parent's resident pages, which count towards its peak; so
 // the test process must stay small, and the generator's temporaries (which a sanitizer's
-// quarantine would keep resident) are made in a child of their own.
+// quarantine would keep resident) are made in a process of their own where the host forks.
 void WriteLargeSourceApart(const Flavour& cpu, long totalLines, const fs::path& source,
                            const fs::path& expected) {
-  pid_t child = fork();
-  if (child == 0) {
-    WriteLargeSource(cpu, totalLines, source, expected);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  struct Work {
+    const Flavour& cpu;
+    long totalLines;
+    const fs::path &source, &expected;
+  } work{cpu, totalLines, source, expected};
+  ASSERT_TRUE(RunApart(
+      [](void* context) {
+        Work& w = *static_cast<Work*>(context);
+        WriteLargeSource(w.cpu, w.totalLines, w.source, w.expected);
+        return true;
+      },
+      &work));
 }
 
 std::vector<uint32_t> ReadExpected(const fs::path& path) {

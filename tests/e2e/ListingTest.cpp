@@ -4,8 +4,7 @@
 // Listing texts are checked for sources with CR LF line ends and again with lone line feeds.
 #include <gtest/gtest.h>
 
-#include <sys/time.h>
-
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -307,9 +306,8 @@ void SetModificationTime(const fs::path& path, int year, int month, int day, int
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  const time_t when = std::mktime(&local);
-  const timeval times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(utimes(path.c_str(), times), 0);
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(
+                                 std::chrono::system_clock::from_time_t(std::mktime(&local))));
 }
 
 TEST(ListingOutput, HeadingCarriesTheStampLine) {

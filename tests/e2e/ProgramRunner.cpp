@@ -1,27 +1,27 @@
 #include "tests/e2e/ProgramRunner.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string_view>
 
+#include "platform/HostProcess.h"
+
 namespace fs = std::filesystem;
 
 fs::path MakeScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "cross8-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) std::abort();
-  return fs::path(made);
+  static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(CurrentProcessId()));
+  for (;;) {
+    char name[32];
+    std::snprintf(name, sizeof name, "cross8-test-%08llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+    fs::path dir = fs::temp_directory_path() / name;
+    std::error_code failed;
+    if (fs::create_directory(dir, failed)) return dir;
+    if (failed) std::abort();
+  }
 }
 
 void RemoveScratchDir(const fs::path& dir) {
@@ -31,82 +31,40 @@ void RemoveScratchDir(const fs::path& dir) {
 
 namespace {
 
-// fileSizeLimit < 0: no limit; watchdogSeconds <= 0: wait for ever.
+// The programs end console lines as the host's console expects; the tests compare them with
+// '\n' line ends on every host, so they are turned into those here, in one place.
+std::string WithNewlineEnds(std::string text) {
+  std::string_view end = Host().consoleLineEnd;
+  if (end == "\n") return text;
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, end.size(), end) == 0) {
+      plain += '\n';
+      at += end.size();
+    } else {
+      plain += text[at++];
+    }
+  }
+  return plain;
+}
+
 RunResult RunChild(const std::string& program, const std::vector<std::string>& args,
                    const fs::path& dir, const std::string* stdinText, long fileSizeLimit,
                    int watchdogSeconds) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (fileSizeLimit >= 0) {
-      rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
-    }
-    if (stdinText != nullptr) {
-      dup2(in[0], 0);
-    } else {
-      int nul = open("/dev/null", O_RDONLY);
-      dup2(nul, 0);
-    }
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]); close(out[1]); close(err[1]);
-  if (stdinText != nullptr) {
-    size_t done = 0;
-    while (done < stdinText->size()) {
-      ssize_t n = write(in[1], stdinText->data() + done, stdinText->size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  }
-  close(in[1]);
+  ChildProgram child;
+  child.program = program;
+  child.args = args;
+  child.directory = dir.string();
+  child.input = stdinText;
+  child.fileSizeLimit = fileSizeLimit;
+  child.watchdogSeconds = watchdogSeconds;
+  ChildOutcome outcome = RunChildProgram(child);
   RunResult result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  char buffer[65536];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
-  while (open > 0) {
-    int wait = -1;
-    if (watchdogSeconds > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      wait = static_cast<int>(std::max<long long>(left.count(), 0));
-    }
-    int ready = poll(fds, 2, wait);
-    if (ready < 0) break;
-    if (ready == 0) {
-      kill(child, SIGKILL);  // a hang: the status then reports the signal
-      watchdogSeconds = 0;
-      continue;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.output : result.errors).append(buffer, static_cast<size_t>(n));
-      }
-    }
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  result.peakRssKiB = usage.ru_maxrss;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitStatus = outcome.exitStatus;
+  result.output = WithNewlineEnds(std::move(outcome.output));
+  result.errors = WithNewlineEnds(std::move(outcome.errors));
+  result.peakRssKiB = outcome.peakMemoryKiB;
   return result;
 }
 

@@ -8,23 +8,24 @@
 
 struct RunResult {
   int exitStatus = -1;
-  std::string output;   // standard output
-  std::string errors;   // standard error
-  long peakRssKiB = 0;  // the child's peak resident set, from wait4
+  std::string output;   // standard output, with '\n' line ends on every host
+  std::string errors;   // standard error, the same
+  long peakRssKiB = 0;  // the child's peak resident set (working set on Windows)
 };
 
 // A fresh directory under the system's temporary directory, removed by RemoveScratchDir.
 std::filesystem::path MakeScratchDir();
 void RemoveScratchDir(const std::filesystem::path& dir);
 
-// stdinText nullptr: standard input is /dev/null (as in CI).
+// stdinText nullptr: standard input is the null device (as in CI).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& dir, const std::string* stdinText = nullptr);
 
-// As RunProgram with standard input /dev/null, but every file the child writes is limited to
-// fileSizeLimit bytes (a full disk: writes past it come up short; -1 for no limit), and a
-// child still running after watchdogSeconds is killed (exitStatus 128 + 9), so that a hang
-// fails the test instead of stalling the suite.
+// As RunProgram with standard input the null device, but every file the child writes is
+// limited to fileSizeLimit bytes (a full disk: writes past it come up short; -1 for no limit;
+// honoured only where Host().fileSizeLimit says so), and a child still running after
+// watchdogSeconds is killed (exitStatus 128 + 9), so that a hang fails the test instead of
+// stalling the suite.
 RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
                             const std::filesystem::path& dir, long fileSizeLimit,
                             int watchdogSeconds);

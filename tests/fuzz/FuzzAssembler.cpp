@@ -5,7 +5,6 @@
 // writes the rest of the input 32 times over, so that short inputs reach the spill files of
 // the record stream and the expression list; a first byte 7E adds the switches -O +D
 // (segment files, symbol file).
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/HostProcess.h"
 #include "shell/ProgramEntry.h"
 
 extern const CpuBackend FUZZ_BACKEND;
@@ -49,7 +49,7 @@ void Fail(const char* what, const fs::path& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fs::path scratch = [] {
-    fs::path dir = fs::temp_directory_path() / (std::string("cross-fuzz-") + std::to_string(getpid()));
+    fs::path dir = fs::temp_directory_path() / (std::string("cross-fuzz-") + std::to_string(CurrentProcessId()));
     fs::create_directories(dir);
     fs::current_path(dir);
     return dir;

@@ -2,10 +2,6 @@
 // records of pass one, reading back in pass two, and a spill file cut short by a full disk.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +11,7 @@
 #include "backends/z80/Z80Backend.h"
 #include "core/channels/CodeStream.h"
 #include "core/state/AssemblyState.h"
+#include "platform/HostProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -122,16 +119,11 @@ TEST_F(StreamFixture, ReadingPastAnUnspilledStreamYieldsEndRecords) {
 // Writes beyond one block fail as on a full disk: each short block is diagnostic 1 at column
 // 0, and pass two's stream ends after the block that did reach the file.
 TEST_F(StreamFixture, ShortWritesQueueDiskFullAndTheStreamEndsAtTheLastWholeBlock) {
-  struct rlimit previous;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  void (*previousHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = previous;
-  limited.rlim_cur = 8192;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  if (!Host().fileSizeLimit) GTEST_SKIP() << "this host cannot limit the size of a file";
+  ASSERT_TRUE(LimitOwnFileSize(8192));
   std::vector<uint8_t> written = Write(20000);
   StreamFinish(*state);
-  setrlimit(RLIMIT_FSIZE, &previous);
-  signal(SIGXFSZ, previousHandler);
+  LimitOwnFileSize(-1);
 
   EXPECT_EQ(Diagnostics(), (std::vector<int>{1, 1}));
   EXPECT_EQ(state->errorQueue[1].column, 0);

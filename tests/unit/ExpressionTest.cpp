@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "ScratchStateFixture.h"
 #include "backends/z80/Z80Backend.h"

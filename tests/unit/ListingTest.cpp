@@ -2,7 +2,6 @@
 // and the symbol file, each over a state of its own with real files in a scratch directory.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
+#include "platform/HostProcess.h"
 
 namespace {
 
@@ -43,10 +43,11 @@ struct ListingFixture {
   std::string console;
 
   ListingFixture() {
-    std::string pattern = (fs::temp_directory_path() / "cross8-listing-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    dir = mkdtemp(name.data());
+    static int serial = 0;
+    dir = fs::temp_directory_path() / ("cross8-listing-" + std::to_string(CurrentProcessId()) +
+                                       "-" + std::to_string(++serial));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
     options.listingName = (dir / "TEST.LST").string();
     options.symbolName = (dir / "TEST.sym").string();
     state = CreateAssemblyState(options, kNoBackend);

@@ -1,7 +1,6 @@
 // The object writer: record lines and checksums in both formats, record splitting at 16 bytes
 // and at origin changes, the end record, and one file per segment.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/ObjectFile.h"
 #include "core/state/AssemblyState.h"
+#include "platform/HostProcess.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class ObjectFileTest : public ::testing::Test {
   void SetUp() override {
     previous = std::filesystem::current_path();
     dir = std::filesystem::temp_directory_path() /
-          (std::string("cross8-object-") + std::to_string(getpid()) + "-" +
+          (std::string("cross8-object-") + std::to_string(CurrentProcessId()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -3,7 +3,6 @@
 // consumes, what they set, and the bytes no writer produces).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "core/engine/PassTwo.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
+#include "platform/HostProcess.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ PassOneRun RunPassOneOn(const CpuBackend& backend, const std::string& source,
                         bool listingActive = true) {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() /
-      ("cross8-passone-" + std::to_string(getpid()) + "-" +
+      ("cross8-passone-" + std::to_string(CurrentProcessId()) + "-" +
        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".asm");
   std::ofstream(path, std::ios::binary) << source;
   Options options;
@@ -198,7 +198,7 @@ TEST(PassTwoRecords, DamagedByteIsSkippedAndTheRestReplayed) {
 // the object file.
 TEST(PassTwoRun, DamagedBytesAreReportedAndTheObjectFileIsComplete) {
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("cross8-passtwo-" + std::to_string(getpid()));
+      std::filesystem::temp_directory_path() / ("cross8-passtwo-" + std::to_string(CurrentProcessId()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "SRC.ASM", std::ios::binary) << " NOP\r\n";
   for (const CpuBackend* backend : {&kZ80Backend, &kI8085Backend}) {

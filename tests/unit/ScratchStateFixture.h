@@ -3,7 +3,6 @@
 // expression-list tests.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "backends/z80/Z80Backend.h"
 #include "core/state/AssemblyState.h"
+#include "platform/HostProcess.h"
 
 struct ScratchStateFixture : ::testing::Test {
   std::filesystem::path previousDir;
@@ -22,7 +22,7 @@ struct ScratchStateFixture : ::testing::Test {
     previousDir = std::filesystem::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("cross8-") + info->test_suite_name() + "-" + info->name();
-    name.append("-").append(std::to_string(::getpid()));
+    name.append("-").append(std::to_string(CurrentProcessId()));
     scratch = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);

@@ -1,14 +1,14 @@
 // The 19-character date-time text and the stamp line of the listing heading.
 #include <gtest/gtest.h>
 
-#include <sys/time.h>
-
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/HostProcess.h"
 #include "shell/StampLine.h"
 
 namespace {
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildStampLine, NamesTheSourceItsFileTimeAndTheTimeOfAssembly) {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               (std::string("stampline-") + std::to_string(getpid()) + ".asm");
+                               (std::string("stampline-") + std::to_string(CurrentProcessId()) + ".asm");
   std::ofstream(path) << " .END\n";
   std::tm written{};
   written.tm_year = 87;
@@ -48,8 +48,8 @@ TEST(BuildStampLine, NamesTheSourceItsFileTimeAndTheTimeOfAssembly) {
   written.tm_min = 5;
   written.tm_sec = 2;
   written.tm_isdst = -1;
-  timeval times[2] = {{std::mktime(&written), 0}, {std::mktime(&written), 0}};
-  ASSERT_EQ(utimes(path.c_str(), times), 0);
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(
+                                             std::chrono::system_clock::from_time_t(std::mktime(&written))));
 
   HostFile source;
   ASSERT_TRUE(OpenForReading(source, path.string()));

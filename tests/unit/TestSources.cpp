@@ -1,12 +1,12 @@
 #include "tests/unit/TestSources.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "core/engine/PassOne.h"
 #include "core/lex/Lexer.h"
+#include "platform/HostProcess.h"
 
 std::string SeedRowName(const SeedEntry& row) {
   std::string name(row.name, 8);
@@ -23,7 +23,7 @@ ScratchSource::ScratchSource(const std::string& text) {
   // ctest runs each test in its own process, so the name carries the process id.
   static int serial = 0;
   path = std::filesystem::temp_directory_path() /
-         ("cross-unit-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".asm");
+         ("cross-unit-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(++serial) + ".asm");
   std::ofstream(path, std::ios::binary) << text;
 }
 

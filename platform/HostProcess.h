@@ -1,0 +1,47 @@
+// Processes for the tests and the benchmark (the programs start nothing, so they do not link
+// this unit): a child program run to its end with its console captured, work done in a process
+// apart, this process's id and file-size limit, and what the host offers the failure tests.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ChildProgram {
+  std::string program;             // host path of the executable
+  std::vector<std::string> args;   // passed as written, each one argument
+  std::string directory;           // the child's working directory
+  const std::string* input = nullptr;  // standard input; nullptr: the null device
+  std::string outputFile;          // not empty: standard output goes to this file, uncaptured
+  long fileSizeLimit = -1;         // bytes per file the child may write; -1: none (POSIX only)
+  int watchdogSeconds = 0;         // kill a child still running after this; 0: wait for ever
+};
+
+struct ChildOutcome {
+  int exitStatus = -1;  // 128 + the signal for a child killed by one (the watchdog's is 9)
+  std::string output;   // standard output, as the child wrote it
+  std::string errors;   // standard error
+  long peakMemoryKiB = 0;  // peak resident set (working set on Windows), 0 where unknown
+};
+
+ChildOutcome RunChildProgram(const ChildProgram& child);
+
+// Runs work in a process of its own where the host forks (so that its memory never counts
+// towards this process's), else in this one; false when it failed or crashed.
+bool RunApart(bool (*work)(void* context), void* context);
+
+// This process's id, to keep the scratch names of parallel test processes apart.
+long CurrentProcessId();
+
+// Limits the size of every file this process writes, so that writes past it come up short;
+// bytes -1 lifts the limit again. False where the host has no such limit.
+bool LimitOwnFileSize(long bytes);
+
+// What the host offers the tests of failing disks and bad files.
+struct HostTraits {
+  bool fileSizeLimit;            // RunChildProgram honours fileSizeLimit
+  bool unreadableFiles;          // a file without permissions cannot be opened (not as root)
+  bool caseSensitiveNames;       // TEST.ASM and test.asm are two files
+  bool driveLetters;             // names may start with a drive letter
+  const char* fullDevice;        // a device on which every write fails for lack of space, or ""
+  const char* consoleLineEnd;    // how the programs end their console lines
+};
+HostTraits Host();

@@ -1,0 +1,144 @@
+#include "platform/HostProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+int OpenOrDie(const char* path, int flags) {
+  int fd = open(path, flags, 0644);
+  if (fd < 0) _exit(127);
+  return fd;
+}
+
+// In the forked child: the working directory, the limits and the standard streams, then the
+// program.
+[[noreturn]] void StartChild(const ChildProgram& child, int in[2], int out[2], int err[2]) {
+  if (chdir(child.directory.c_str()) != 0) _exit(127);
+  if (child.fileSizeLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(child.fileSizeLimit), static_cast<rlim_t>(child.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
+  }
+  dup2(child.input != nullptr ? in[0] : OpenOrDie("/dev/null", O_RDONLY), 0);
+  if (child.outputFile.empty()) {
+    dup2(out[1], 1);
+  } else {
+    dup2(OpenOrDie(child.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC), 1);
+  }
+  dup2(err[1], 2);
+  for (int* pipe : {in, out, err}) {
+    close(pipe[0]);
+    close(pipe[1]);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(child.program.c_str()));
+  for (const std::string& arg : child.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(child.program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ChildOutcome RunChildProgram(const ChildProgram& child) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) StartChild(child, in, out, err);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (child.input != nullptr) {
+    signal(SIGPIPE, SIG_IGN);  // a child that stops reading early must not end this process
+    size_t done = 0;
+    while (done < child.input->size()) {
+      ssize_t n = write(in[1], child.input->data() + done, child.input->size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  close(in[1]);
+  ChildOutcome outcome;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  int watchdogSeconds = child.watchdogSeconds;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
+  while (open > 0) {
+    int wait = -1;
+    if (watchdogSeconds > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    int ready = poll(fds, 2, wait);
+    if (ready < 0) break;
+    if (ready == 0) {
+      kill(pid, SIGKILL);  // a hang: the status then reports the signal
+      watchdogSeconds = 0;
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? outcome.output : outcome.errors).append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  outcome.peakMemoryKiB = usage.ru_maxrss;
+  outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+// A forked child starts with its parent's resident pages, which count towards its peak; work
+// whose temporaries would stay resident (a sanitizer's quarantine keeps them) is done apart.
+bool RunApart(bool (*work)(void* context), void* context) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(work(context) ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+long CurrentProcessId() { return static_cast<long>(getpid()); }
+
+bool LimitOwnFileSize(long bytes) {
+  static rlimit previous{};
+  static bool limited = false;
+  if (bytes < 0) {
+    if (limited) setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, SIG_DFL);
+    limited = false;
+    return true;
+  }
+  if (!limited && getrlimit(RLIMIT_FSIZE, &previous) != 0) return false;
+  rlimit limit = previous;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  signal(SIGXFSZ, SIG_IGN);
+  limited = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  return limited;
+}
+
+HostTraits Host() {
+  struct stat info;
+  bool full = stat("/dev/full", &info) == 0;
+  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n"};
+}

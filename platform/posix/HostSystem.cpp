@@ -1,0 +1,182 @@
+#include "platform/HostSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+int Fd(const HostFile& file) { return static_cast<int>(file.handle); }
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Finds each component of a relative or absolute path case-insensitively, as DOS names
+// match; components that already exist as written are kept.
+std::string MatchCaseInsensitively(const std::string& path) {
+  std::string result;
+  size_t start = 0;
+  if (!path.empty() && path[0] == '/') {
+    result = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    if (!component.empty()) {
+      std::string candidate = result + component;
+      if (!PathExists(candidate)) {
+        DIR* dir = opendir(result.empty() ? "." : result.c_str());
+        if (dir != nullptr) {
+          while (dirent* entry = readdir(dir)) {
+            if (strcasecmp(entry->d_name, component.c_str()) == 0) {
+              candidate = result + entry->d_name;
+              break;
+            }
+          }
+          closedir(dir);
+        }
+      }
+      result = candidate;
+    }
+    if (end == path.size()) break;
+    result += '/';
+    start = end + 1;
+  }
+  return result;
+}
+
+bool OpenWith(HostFile& file, std::string_view dosName, int flags, bool forReading) {
+  if (IsOpen(file)) CloseFile(file);
+  file.name.assign(dosName);
+  file.hostPath = MapHostPath(dosName, forReading);
+  file.textLength = 0;
+  file.handle = open(file.hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  return IsOpen(file);
+}
+
+}  // namespace
+
+bool WriteAll(intptr_t handle, const char* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(static_cast<int>(handle), bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool CloseHandleOf(intptr_t handle) { return close(static_cast<int>(handle)) == 0; }
+
+std::string LastFailureReason() {
+  return errno != 0 ? std::strerror(errno) : "input/output error";
+}
+
+void NoteFileExists() { errno = EEXIST; }
+
+std::string_view ConsoleLineEnd() { return "\n"; }
+
+void PrepareStandardStreams() {}
+
+std::string MapHostPath(std::string_view dosName, bool forReading) {
+  std::string path(dosName);
+  for (char& ch : path) {
+    if (ch == '\\') ch = '/';
+  }
+  if (forReading && !path.empty() && !PathExists(path)) path = MatchCaseInsensitively(path);
+  return path;
+}
+
+bool OpenForReading(HostFile& file, std::string_view dosName) {
+  return OpenWith(file, dosName, O_RDONLY, true);
+}
+
+bool CreateEmpty(HostFile& file, std::string_view dosName) {
+  return OpenWith(file, dosName, O_WRONLY | O_CREAT | O_TRUNC, false);
+}
+
+bool OpenForAppend(HostFile& file, std::string_view dosName) {
+  return OpenWith(file, dosName, O_WRONLY | O_APPEND, false);
+}
+
+bool RewindForReading(HostFile& file) {
+  if (IsOpen(file)) {
+    bool closed = CloseHandleOf(file.handle);
+    file.handle = kNoHandle;
+    if (!closed) return false;
+  }
+  file.handle = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  return IsOpen(file);
+}
+
+long ReadBlock(HostFile& file, void* buffer, size_t count) {
+  size_t done = 0;
+  char* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = read(Fd(file), bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long WriteBlock(HostFile& file, const void* buffer, size_t count) {
+  size_t done = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = write(Fd(file), bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool DeleteHostFile(std::string_view dosName) {
+  std::string path = MapHostPath(dosName, true);
+  return unlink(path.c_str()) == 0;
+}
+
+bool IsDirectory(const HostFile& file) {
+  struct stat info;
+  return fstat(Fd(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameHostFile(const HostFile& file, std::string_view dosName) {
+  struct stat open, named;
+  if (fstat(Fd(file), &open) != 0) return false;
+  if (stat(MapHostPath(dosName, false).c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool NamesOneFile(std::string_view first, std::string_view second) {
+  return MapHostPath(first, false) == MapHostPath(second, false);
+}
+
+DateTime ModificationTime(const HostFile& file) {
+  struct stat info;
+  if (fstat(Fd(file), &info) != 0) return DateTime{};
+  return LocalDateTime(info.st_mtime);
+}
+
+DateTime LocalDateTime(time_t seconds) {
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return DateTimeOf(local);
+}

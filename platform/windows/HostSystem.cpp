@@ -1,0 +1,204 @@
+#include "platform/HostSystem.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+// Names are used in their DOS form: drive letters, backslashes and names without case are
+// the host's own, so no mapping and no case matching is needed.
+
+namespace {
+
+DWORD lastFailure = 0;
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE Handle(const HostFile& file) { return Handle(file.handle); }
+
+bool Failed() {
+  lastFailure = GetLastError();
+  return false;
+}
+
+// Every open shares reading, writing and deletion, as files on the DOS host could be opened
+// again by name while open (the source is checked by name against the outputs).
+HANDLE OpenHostPath(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+bool OpenWith(HostFile& file, std::string_view dosName, DWORD access, DWORD disposition) {
+  if (IsOpen(file)) CloseFile(file);
+  file.name.assign(dosName);
+  file.hostPath = MapHostPath(dosName, access == GENERIC_READ);
+  file.textLength = 0;
+  HANDLE opened = OpenHostPath(file.hostPath, access, disposition);
+  if (opened == INVALID_HANDLE_VALUE) return Failed();
+  file.handle = reinterpret_cast<intptr_t>(opened);
+  return true;
+}
+
+bool IsFullDisk(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED;
+}
+
+// Seconds since 1970 of a file time (100-nanosecond steps since 1601).
+time_t UnixSeconds(const FILETIME& time) {
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  return static_cast<time_t>(ticks.QuadPart / 10000000ULL - 11644473600ULL);
+}
+
+}  // namespace
+
+bool WriteAll(intptr_t handle, const char* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    DWORD chunk = count - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count - done);
+    DWORD written = 0;
+    if (!WriteFile(Handle(handle), bytes + done, chunk, &written, nullptr)) return Failed();
+    if (written == 0) {
+      lastFailure = ERROR_DISK_FULL;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool CloseHandleOf(intptr_t handle) { return CloseHandle(Handle(handle)) ? true : Failed(); }
+
+std::string LastFailureReason() {
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, lastFailure, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  for (char& ch : reason) {
+    if (ch == '\r' || ch == '\n') ch = ' ';
+  }
+  if (reason.empty()) reason = "system error " + std::to_string(lastFailure);
+  return reason;
+}
+
+void NoteFileExists() { lastFailure = ERROR_FILE_EXISTS; }
+
+std::string_view ConsoleLineEnd() { return "\r\n"; }
+
+void PrepareStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::string MapHostPath(std::string_view dosName, bool) { return std::string(dosName); }
+
+bool OpenForReading(HostFile& file, std::string_view dosName) {
+  return OpenWith(file, dosName, GENERIC_READ, OPEN_EXISTING);
+}
+
+bool CreateEmpty(HostFile& file, std::string_view dosName) {
+  return OpenWith(file, dosName, GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+bool OpenForAppend(HostFile& file, std::string_view dosName) {
+  return OpenWith(file, dosName, FILE_APPEND_DATA, OPEN_EXISTING);
+}
+
+bool RewindForReading(HostFile& file) {
+  if (IsOpen(file)) {
+    bool closed = CloseHandleOf(file.handle);
+    file.handle = kNoHandle;
+    if (!closed) return false;
+  }
+  HANDLE opened = OpenHostPath(file.hostPath, GENERIC_READ, OPEN_EXISTING);
+  if (opened == INVALID_HANDLE_VALUE) return Failed();
+  file.handle = reinterpret_cast<intptr_t>(opened);
+  return true;
+}
+
+long ReadBlock(HostFile& file, void* buffer, size_t count) {
+  size_t done = 0;
+  char* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), bytes + done, static_cast<DWORD>(count - done), &got, nullptr)) {
+      Failed();
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<long>(done);
+}
+
+long WriteBlock(HostFile& file, const void* buffer, size_t count) {
+  size_t done = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  while (done < count) {
+    DWORD written = 0;
+    if (!WriteFile(Handle(file), bytes + done, static_cast<DWORD>(count - done), &written,
+                   nullptr)) {
+      DWORD error = GetLastError();
+      lastFailure = error;
+      if (IsFullDisk(error)) break;
+      return -1;
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  return static_cast<long>(done);
+}
+
+bool DeleteHostFile(std::string_view dosName) {
+  return DeleteFileA(MapHostPath(dosName, true).c_str()) ? true : Failed();
+}
+
+bool IsDirectory(const HostFile& file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(Handle(file), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The same file through another name (another case, a drive-letter or a relative path) has
+// the same volume and file index.
+bool SameHostFile(const HostFile& file, std::string_view dosName) {
+  BY_HANDLE_FILE_INFORMATION open, named;
+  if (!GetFileInformationByHandle(Handle(file), &open)) return false;
+  HANDLE other = OpenHostPath(MapHostPath(dosName, false), 0, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(other, &named);
+  CloseHandle(other);
+  return known && open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
+}
+
+// The full paths compared without case, as the host compares names.
+bool NamesOneFile(std::string_view first, std::string_view second) {
+  char firstPath[MAX_PATH], secondPath[MAX_PATH];
+  DWORD firstLength = GetFullPathNameA(std::string(first).c_str(), MAX_PATH, firstPath, nullptr);
+  DWORD secondLength = GetFullPathNameA(std::string(second).c_str(), MAX_PATH, secondPath, nullptr);
+  if (firstLength == 0 || secondLength == 0 || firstLength >= MAX_PATH || secondLength >= MAX_PATH) {
+    return MapHostPath(first, false) == MapHostPath(second, false);
+  }
+  return lstrcmpiA(firstPath, secondPath) == 0;
+}
+
+DateTime ModificationTime(const HostFile& file) {
+  FILETIME written;
+  if (!GetFileTime(Handle(file), nullptr, nullptr, &written)) return DateTime{};
+  return LocalDateTime(UnixSeconds(written));
+}
+
+DateTime LocalDateTime(time_t seconds) {
+  std::tm local{};
+  localtime_s(&local, &seconds);
+  return DateTimeOf(local);
+}
