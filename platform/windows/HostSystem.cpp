@@ -40,7 +40,7 @@ bool OpenWith(HostFile& file, std::string_view dosName, DWORD access, DWORD disp
 }
 
 bool IsFullDisk(DWORD error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
 // Seconds since 1970 of a file time (100-nanosecond steps since 1601).
