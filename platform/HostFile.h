@@ -5,8 +5,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 struct DateTime {
@@ -49,6 +49,8 @@ bool NamesOneFile(std::string_view first, std::string_view second);
 DateTime ModificationTime(const HostFile& file);
 // A host time split into local date and time fields.
 DateTime LocalDateTime(time_t seconds);
+// The fields of a broken-down local time, for the hosts' LocalDateTime.
+DateTime DateTimeOf(const std::tm& local);
 
 // Text files (object and symbol files): buffered, every failure is fatal.
 void WriteText(HostFile& file, std::string_view text);

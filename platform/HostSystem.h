@@ -2,12 +2,10 @@
 // HostFile.h; platform/posix and platform/windows implement them. Used only by the portable
 // units of platform/ (HostFile, Console).
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
-
-#include "platform/HostFile.h"
 
 // Writes the whole text, or returns false; a short write counts as a failure.
 bool WriteAll(intptr_t handle, const char* bytes, size_t count);
@@ -16,9 +14,6 @@ bool CloseHandleOf(intptr_t handle);
 std::string LastFailureReason();
 // Makes the next LastFailureReason say that the file exists.
 void NoteFileExists();
-
-// The fields of a broken-down local time.
-DateTime DateTimeOf(const std::tm& local);
 
 // The console's line end on this host, and the set-up of the standard streams (untranslated
 // bytes, so that only ConsoleLine decides how a line ends).

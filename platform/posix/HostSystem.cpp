@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/HostFile.h"
+
 namespace {
 
 int Fd(const HostFile& file) { return static_cast<int>(file.handle); }

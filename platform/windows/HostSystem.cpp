@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/HostFile.h"
+
 // Names are used in their DOS form: drive letters, backslashes and names without case are
 // the host's own, so no mapping and no case matching is needed.
 

@@ -15,9 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bottom to top; a unit may include units of its own folder or of a lower layer.
+// Bottom to top; a unit may include units of its own folder or of a lower layer. Each host's
+// system calls implement the portable host interface of platform/, and the build takes one.
 const std::vector<std::vector<std::string>> kLayers = {
     {"platform"},
+    {"platform/posix", "platform/windows"},
     {"core/state"},
     {"core/channels"},
     {"core/lex"},
@@ -79,7 +81,7 @@ std::vector<Include> ReadIncludes() {
 
 TEST(LayerRule, EveryFolderOfTheProgramHasItsLayer) {
   std::vector<std::string> unknown;
-  for (const char* top : {"core", "backends"}) {
+  for (const char* top : {"platform", "core", "backends"}) {
     for (const fs::directory_entry& entry : fs::directory_iterator(kRoot / top)) {
       if (!entry.is_directory()) continue;
       std::string folder = std::string(top) + "/" + entry.path().filename().string();
@@ -107,6 +109,17 @@ TEST(LayerRule, NoUnitIncludesAboveItsLayer) {
       EXPECT_EQ(toFolder, fromFolder) << include.from << " includes \"" << include.to
                                       << "\": folders of one layer stay apart";
     }
+  }
+}
+
+// Child processes are for the tests and the bench: the programs start none, and do not link
+// the unit that would.
+TEST(LayerRule, OnlyTheHostsOwnUnitsIncludeTheChildProcessUnit) {
+  for (const Include& include : ReadIncludes()) {
+    if (include.to != "platform/HostProcess.h") continue;
+    std::string unit = UnitOf(include.from);
+    EXPECT_EQ(unit.substr(unit.rfind('/') + 1), "HostProcess")
+        << include.from << " includes \"" << include.to << "\", which the programs do not link";
   }
 }
 
