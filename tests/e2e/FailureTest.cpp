@@ -45,15 +45,7 @@ std::string MediumSource(const Cpu& cpu) {
   return text + "        .END\r\n";
 }
 
-constexpr const char* kNoFullDevice = "this host has no device that is always full";
 constexpr const char* kNoFileSizeLimit = "this host cannot limit the size of a child's files";
-
-// Puts the host's always-full device in place of a file; false where there is none.
-bool FullDeviceAt(const fs::path& file) {
-  if (*Host().fullDevice == '\0') return false;
-  fs::create_symlink(Host().fullDevice, file);
-  return true;
-}
 
 void ExpectNoSpillFileLeft(const fs::path& dir) {
   EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));

@@ -595,12 +595,14 @@ TEST(ListingOutput, OutputThatCannotBeCreatedIsDiagnostic42OnTheFirstLine) {
 }
 
 TEST(ListingOutput, FullListingDeviceLeavesTheObjectFileIntact) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::string source;
   for (int i = 0; i < 400; ++i) source += "\tLD A,5 ; filler to pass one listing block\r\n";
   fs::path dir = MakeScratchDir();
   WriteFileText(dir / "TEST.ASM", source);
-  fs::create_symlink("/dev/full", dir / "TEST.LST");
+  if (!FullDeviceAt(dir / "TEST.LST")) {
+    RemoveScratchDir(dir);
+    GTEST_SKIP() << kNoFullDevice;
+  }
   RunResult run = RunProgram(kCrossZ80, {"TEST"}, dir);
   std::string object = ReadFileText(dir / "TEST.OBJ");
   RemoveScratchDir(dir);

@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 fs::path MakeScratchDir() {
   static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(CurrentProcessId()));
   for (;;) {
+    // No '-' or '+': a path to a scratch file must pass the command line as one name.
     char name[32];
-    std::snprintf(name, sizeof name, "cross8-test-%08llx",
+    std::snprintf(name, sizeof name, "cross8test%08llx",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
     fs::path dir = fs::temp_directory_path() / name;
     std::error_code failed;
@@ -78,6 +79,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,
                             const fs::path& dir, long fileSizeLimit, int watchdogSeconds) {
   return RunChild(program, args, dir, nullptr, fileSizeLimit, watchdogSeconds);
+}
+
+bool FullDeviceAt(const fs::path& file) {
+  if (*Host().fullDevice == '\0') return false;
+  fs::create_symlink(Host().fullDevice, file);
+  return true;
 }
 
 std::string ReadFileText(const fs::path& path) {

@@ -30,6 +30,11 @@ RunResult RunProgramLimited(const std::string& program, const std::vector<std::s
                             const std::filesystem::path& dir, long fileSizeLimit,
                             int watchdogSeconds);
 
+// Puts the host's always-full device in place of a file, for the tests of a full disk; false
+// where the host has none, and the test is skipped for the reason kNoFullDevice gives.
+bool FullDeviceAt(const std::filesystem::path& file);
+inline constexpr const char* kNoFullDevice = "this host has no device that is always full";
+
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 

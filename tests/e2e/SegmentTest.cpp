@@ -150,10 +150,12 @@ TEST_P(Segments, AnObjectFileThatCannotBeCreatedEndsTheRun) {
 }
 
 TEST_P(Segments, AnObjectFileThatCannotBeWrittenEndsTheRun) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device to write to";
   std::filesystem::path dir = MakeScratchDir();
   WriteFileText(dir / "TEST.ASM", ".DB 1\r\n");
-  std::filesystem::create_symlink("/dev/full", dir / "TEST.OBJ");
+  if (!FullDeviceAt(dir / "TEST.OBJ")) {
+    RemoveScratchDir(dir);
+    GTEST_SKIP() << kNoFullDevice;
+  }
   RunResult run = RunProgram(GetParam(), {"TEST"}, dir);
   EXPECT_NE(run.exitStatus, 0);
   EXPECT_TRUE(Shows(run.errors, "TEST.OBJ")) << run.errors;

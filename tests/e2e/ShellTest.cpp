@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostProcess.h"
 #include "tests/e2e/ProgramRunner.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +140,16 @@ struct NameCase {
   std::vector<std::string> absent;
 };
 
+void ExpectDerivedNames(const NameCase& c) {
+  Scratch scratch;
+  scratch.Write(c.source, "\t.END\n");
+  RunResult run = RunProgram(kCross85, c.args, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0) << c.source << "\n" << run.output;
+  EXPECT_NE(run.output.find("start assembly"), std::string::npos) << c.source;
+  for (const std::string& file : c.present) EXPECT_TRUE(scratch.Has(file)) << c.source << ": " << file;
+  for (const std::string& file : c.absent) EXPECT_FALSE(scratch.Has(file)) << c.source << ": " << file;
+}
+
 TEST(DerivedFiles, AppearUnderTheDerivedNames) {
   for (const NameCase& c : {
            NameCase{{"TEST"}, "TEST.ASM", {"TEST.LST", "TEST.OBJ"}, {"TEST.sym"}},
@@ -146,22 +157,55 @@ TEST(DerivedFiles, AppearUnderTheDerivedNames) {
            NameCase{{"-L", "test"}, "TEST.ASM", {"TEST.OBJ"}, {"TEST.LST"}},
            // A source found case-insensitively; outputs take the upper-cased name.
            NameCase{{"prog"}, "prog.asm", {"PROG.LST", "PROG.OBJ"}, {}},
-           NameCase{{"B:\\SRC\\TEST.Z80", "+PC:", "+D"}, "B:/SRC/TEST.Z80",
-                    {"C:TEST.LST", "C:TEST.sym", "TEST.OBJ"}, {"B:/SRC/TEST.LST", "TEST.LST"}},
            NameCase{{"+L", "SRC\\TEST"}, "SRC/TEST.ASM", {"TEST.LST", "TEST.OBJ"},
                     {"SRC/TEST.LST"}},
-           NameCase{{"A.B.ASM", "+PX:"}, "A.B.ASM", {"X:A.B", "A.B"}, {}},
-           // On this host '/' splits the path too; the path is matched case-insensitively.
+           // '/' splits the path too; the path is matched case-insensitively.
            NameCase{{"src/demo"}, "Src/Demo.asm", {"DEMO.LST", "DEMO.OBJ"}, {"Src/DEMO.LST"}},
        }) {
-    Scratch scratch;
-    scratch.Write(c.source, "\t.END\n");
-    RunResult run = RunProgram(kCross85, c.args, scratch.dir);
-    EXPECT_EQ(run.exitStatus, 0) << c.source << "\n" << run.output;
-    EXPECT_NE(run.output.find("start assembly"), std::string::npos) << c.source;
-    for (const std::string& file : c.present) EXPECT_TRUE(scratch.Has(file)) << file;
-    for (const std::string& file : c.absent) EXPECT_FALSE(scratch.Has(file)) << file;
+    ExpectDerivedNames(c);
   }
+}
+
+// Where names carry no drive, a device is part of the file's name: B:\SRC\TEST.Z80 is the file
+// TEST.Z80 in the folder "B:/SRC", and the +PC: listing is the file "C:TEST.LST".
+TEST(DerivedFiles, DevicesArePartOfTheNameOnAHostWithoutDrives) {
+  if (Host().driveLetters) GTEST_SKIP() << "devices are this host's drives";
+  for (const NameCase& c : {
+           NameCase{{"B:\\SRC\\TEST.Z80", "+PC:", "+D"}, "B:/SRC/TEST.Z80",
+                    {"C:TEST.LST", "C:TEST.sym", "TEST.OBJ"}, {"B:/SRC/TEST.LST", "TEST.LST"}},
+           NameCase{{"A.B.ASM", "+PX:"}, "A.B.ASM", {"X:A.B", "A.B"}, {}},
+       }) {
+    ExpectDerivedNames(c);
+  }
+}
+
+// Where names carry drives, a device is a drive: the scratch directory's own drive, relative
+// to its current directory (C: under wine's temporary directory), reaches the same files, and
+// so does the whole path from the drive's root.
+TEST(DerivedFiles, DevicesAreDrivesOnAHostWithDrives) {
+  if (!Host().driveLetters) GTEST_SKIP() << "this host has no drives";
+  std::string drive = fs::temp_directory_path().root_name().string();
+  for (const NameCase& c : {
+           NameCase{{drive + "SRC\\TEST.Z80", "+D"}, "SRC/TEST.Z80",
+                    {"TEST.LST", "TEST.sym", "TEST.OBJ"}, {"SRC/TEST.LST"}},
+           NameCase{{"TEST", "+P" + drive, "+D"}, "TEST.ASM", {"TEST.LST", "TEST.sym", "TEST.OBJ"},
+                    {}},
+       }) {
+    ExpectDerivedNames(c);
+  }
+  Scratch scratch;
+  scratch.Write("SRC/TEST.Z80", "\t.END\n");
+  std::string whole = (scratch.dir / "SRC" / "TEST.Z80").make_preferred().string();
+  ASSERT_EQ(whole.compare(0, drive.size() + 1, drive + "\\"), 0) << whole;
+  RunResult run = RunProgram(kCross85, {whole}, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(scratch.Has("TEST.OBJ") && scratch.Has("TEST.LST")) << run.output;
+  // The listing on the current directory's drive and the object file are one file.
+  scratch.Write("A.B.ASM", "\t.END\n");
+  run = RunProgram(kCross85, {"A.B.ASM", "+P" + drive}, scratch.dir);
+  EXPECT_NE(run.output.find(" listing and object file would share one name: A.B\n"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(DerivedFiles, ObjectFormatFollowsTheASwitchSuffix) {

@@ -166,8 +166,8 @@ TEST(ListingPrimitives, ShortPagesWithATitleStillEnd) {
 
 TEST(ListingPrimitives, ShortBlockReportsDiskFullAndTheRunGoesOn) {
   ListingFixture f;
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", f.dir / "FULL.LST");
+  if (*Host().fullDevice == '\0') GTEST_SKIP() << "this host has no device that is always full";
+  fs::create_symlink(Host().fullDevice, f.dir / "FULL.LST");
   f.options.listingName = (f.dir / "FULL.LST").string();
   OpenListing(*f.state);
   for (int i = 0; i < 8192 * 2 + 10; ++i) ListChar(*f.state, 'x');
