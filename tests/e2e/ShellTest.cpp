@@ -208,6 +208,26 @@ TEST(DerivedFiles, DevicesAreDrivesOnAHostWithDrives) {
       << run.output;
 }
 
+// The object name TEST..ASM derived from the source test..asm: where names have case it is
+// another file, written beside the source; where they have none it is the source, found by
+// its identity and refused.
+TEST(DerivedFiles, AnOutputNamingTheSourceInAnotherCaseNeverOverwritesIt) {
+  Scratch scratch;
+  const std::string source = "\t.END\r\n";
+  scratch.Write("test..asm", source);
+  RunResult run = RunProgram(kCross85, {"test..asm", "-L"}, scratch.dir);
+  EXPECT_EQ(ReadFileText(scratch.dir / "test..asm"), source);
+  if (Host().caseSensitiveNames) {
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(EndsWithEndRecord(ReadFileText(scratch.dir / "TEST..ASM"))) << run.output;
+  } else {
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find(" output file would overwrite source: TEST..ASM\n"),
+              std::string::npos)
+        << run.output;
+  }
+}
+
 TEST(DerivedFiles, ObjectFormatFollowsTheASwitchSuffix) {
   for (const auto& [args, first] : std::vector<std::pair<std::vector<std::string>, char>>{
            {{"TEST"}, ':'}, {{"TEST", "+AM"}, 'S'}, {{"TEST+AM+AI"}, ':'}}) {
