@@ -57,8 +57,10 @@ void ConsoleErrorLine(std::string_view text) {
     return;
   }
   ConsoleFlush();
+  PrepareOnce();
+  std::string_view end = ConsoleLineEnd();
   std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  std::fwrite(end.data(), 1, end.size(), stderr);
   std::fflush(stderr);
 }
 

@@ -1,6 +1,7 @@
 # Installs the build tree into a scratch prefix and checks that the programs, both manual pages
 # and the manual land where users and `man` look for them.
-# Run as: cmake -DBUILD=<build dir> -DPREFIX=<scratch prefix> -DDOC=<doc dir name> -P CheckInstall.cmake
+# Run as: cmake -DBUILD=<build dir> -DPREFIX=<scratch prefix> -DDOC=<doc dir name>
+#   [-DEXE=<the programs' suffix, .exe on Windows>] -P CheckInstall.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -8,7 +9,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${out}${err}")
 endif()
 set(missing "")
-foreach(file bin/crossz80 bin/cross85 share/man/man1/crossz80.1 share/man/man1/cross85.1
+foreach(file bin/crossz80${EXE} bin/cross85${EXE} share/man/man1/crossz80.1 share/man/man1/cross85.1
              share/doc/${DOC}/manual.md share/doc/${DOC}/diagnostics.md)
   if(NOT EXISTS "${PREFIX}/${file}")
     string(APPEND missing " ${file}")

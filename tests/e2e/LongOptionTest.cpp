@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostProcess.h"
 #include "tests/e2e/ProgramRunner.h"
 
 namespace fs = std::filesystem;
@@ -222,7 +223,10 @@ TEST(EditorDiagnostics, FileIsThePathAsOpenedWithTheExtensionFound) {
   scratch.Write("Src/demo.asm", "\tNOP\n\n\tFOO\n");
   RunResult run = RunProgram(kCross85, {"src\\DEMO", "--diagnostic-format=gnu"}, scratch.dir);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.errors, "Src/demo.asm:3:4: warning: undefined opcode [20]\n");
+  // Where names have case, the path found on the disk; where they have none, the name in its
+  // DOS form, which the host opens as it stands.
+  const std::string file = Host().caseSensitiveNames ? "Src/demo.asm" : "SRC\\DEMO.ASM";
+  EXPECT_EQ(run.errors, file + ":3:4: warning: undefined opcode [20]\n");
 }
 
 // The listing's caret wraps on lines longer than 255 characters; the editor column does not.

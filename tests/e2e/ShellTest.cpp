@@ -221,7 +221,7 @@ TEST(DerivedFiles, AnOutputNamingTheSourceInAnotherCaseNeverOverwritesIt) {
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(EndsWithEndRecord(ReadFileText(scratch.dir / "TEST..ASM"))) << run.output;
   } else {
-    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(run.exitStatus, 2) << run.output;  // refused, then the end of standard input
     EXPECT_NE(run.output.find(" output file would overwrite source: TEST..ASM\n"),
               std::string::npos)
         << run.output;
