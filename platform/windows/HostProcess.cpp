@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -67,6 +68,15 @@ HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
   return handle;
 }
 
+constexpr DWORD kMemorySampleMilliseconds = 10;
+
+void NotePeakMemory(HANDLE process, long& peakKiB) {
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!GetProcessMemoryInfo(process, &memory, sizeof memory)) return;
+  long kiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+  if (kiB > peakKiB) peakKiB = kiB;
+}
+
 }  // namespace
 
 ChildOutcome RunChildProgram(const ChildProgram& child) {
@@ -116,17 +126,20 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   if (outRead != nullptr) outReader = std::thread(Drain, outRead, &outcome.output);
   std::thread errReader(Drain, errRead, &outcome.errors);
 
-  DWORD wait = child.watchdogSeconds > 0 ? static_cast<DWORD>(child.watchdogSeconds) * 1000 : INFINITE;
+  // The peak working set is read while the child runs as well as after it ends: some hosts
+  // (wine among them) forget an ended process's counters.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(child.watchdogSeconds);
+  while (WaitForSingleObject(process.hProcess, kMemorySampleMilliseconds) == WAIT_TIMEOUT) {
+    NotePeakMemory(process.hProcess, outcome.peakMemoryKiB);
+    if (child.watchdogSeconds > 0 && std::chrono::steady_clock::now() > deadline) {
+      TerminateProcess(process.hProcess, 128 + 9);  // a hang, reported as a kill
+      WaitForSingleObject(process.hProcess, INFINITE);
+      break;
+    }
+  }
+  NotePeakMemory(process.hProcess, outcome.peakMemoryKiB);
   DWORD exitCode = 0;
-  if (WaitForSingleObject(process.hProcess, wait) == WAIT_TIMEOUT) {
-    TerminateProcess(process.hProcess, 128 + 9);  // a hang, reported as a kill
-    WaitForSingleObject(process.hProcess, INFINITE);
-  }
   GetExitCodeProcess(process.hProcess, &exitCode);
-  PROCESS_MEMORY_COUNTERS memory{};
-  if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
-    outcome.peakMemoryKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-  }
   CloseHandle(process.hProcess);
   if (feeder.joinable()) feeder.join();
   if (outReader.joinable()) outReader.join();
