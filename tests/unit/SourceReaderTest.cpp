@@ -8,6 +8,7 @@
 #include "backends/z80/Z80Backend.h"
 #include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
+#include "platform/HostProcess.h"
 
 namespace {
 
@@ -17,9 +18,10 @@ struct ReaderFixture {
   std::unique_ptr<AssemblyState> state;
 
   explicit ReaderFixture(const std::string& text) {
+    // The process number keeps parallel test processes apart; addresses repeat under wine.
     path = std::filesystem::temp_directory_path() /
-           (std::string("cross8-reader-") + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            std::string("-") + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
+           ("cross8-reader-" + std::to_string(CurrentProcessId()) + "-" +
+            std::to_string(reinterpret_cast<uintptr_t>(this)) + ".asm");
     std::ofstream(path, std::ios::binary) << text;
     state = CreateAssemblyState(options, kZ80Backend);
     EXPECT_TRUE(OpenForReading(state->sourceFile, path.string()));
