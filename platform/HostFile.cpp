@@ -26,9 +26,11 @@ bool IsOpen(const HostFile& file) { return file.handle != kNoHandle; }
 bool CloseFile(HostFile& file) {
   if (file.handle == kNoHandle) return true;
   bool flushed = FlushText(file);
+  long flushFailure = LastFailureCode();
   bool closed = CloseHandleOf(file.handle);
   file.handle = kNoHandle;
   file.textLength = 0;
+  if (!flushed) RestoreFailureCode(flushFailure);
   return flushed && closed;
 }
 

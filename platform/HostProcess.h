@@ -8,7 +8,7 @@
 struct ChildProgram {
   std::string program;             // host path of the executable
   std::vector<std::string> args;   // passed as written, each one argument
-  std::string directory;           // the child's working directory
+  std::string directory;           // the child's working directory; empty keeps this one
   const std::string* input = nullptr;  // standard input; nullptr: the null device
   std::string outputFile;          // not empty: standard output goes to this file, uncaptured
   long fileSizeLimit = -1;         // bytes per file the child may write; -1: none (POSIX only)

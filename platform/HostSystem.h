@@ -14,6 +14,10 @@ bool CloseHandleOf(intptr_t handle);
 std::string LastFailureReason();
 // Makes the next LastFailureReason say that the file exists.
 void NoteFileExists();
+// The last failure's code, and putting it back: a close after a failed flush must not replace
+// the flush's reason with its own.
+long LastFailureCode();
+void RestoreFailureCode(long code);
 
 // The console's line end on this host, and the set-up of the standard streams (untranslated
 // bytes, so that only ConsoleLine decides how a line ends).

@@ -95,8 +95,13 @@ void PrintHelp(const CpuBackend& backend) {
   ConsoleLine("Usage: " + name + " [long options] [switches] filename [switches]");
   ConsoleLine("Assembles one " + std::string(backend.processorWord) +
               " source file in two passes into an object file, a listing and, on request,");
-  ConsoleWrite("a symbol file.\n");
-  ConsoleWrite(kHelpBody);
+  ConsoleLine("a symbol file.");
+  // Line by line, so that each ends as the host's console expects.
+  for (std::string_view body = kHelpBody; !body.empty();) {
+    size_t end = body.find('\n');
+    ConsoleLine(body.substr(0, end));
+    body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
+  }
   ConsoleLine("");
   ConsoleLine("Full manual: man " + name + ", and docs/manual.md (installed as share/doc/cross8/manual.md).");
 }

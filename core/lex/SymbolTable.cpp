@@ -34,8 +34,7 @@ constexpr uint32_t kFirstSlotCount = 1024;
 
 // The table has no limit of its own; running out of memory is the one thing that ends it.
 [[noreturn]] void FailOutOfMemory() {
-  ConsoleFlush();
-  std::fputs("out of memory for the symbol table\n", stderr);
+  ConsoleErrorLine("out of memory for the symbol table");
   std::exit(2);
 }
 

@@ -23,7 +23,7 @@ int OpenOrDie(const char* path, int flags) {
 // In the forked child: the working directory, the limits and the standard streams, then the
 // program.
 [[noreturn]] void StartChild(const ChildProgram& child, int in[2], int out[2], int err[2]) {
-  if (chdir(child.directory.c_str()) != 0) _exit(127);
+  if (!child.directory.empty() && chdir(child.directory.c_str()) != 0) _exit(127);
   if (child.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(child.fileSizeLimit), static_cast<rlim_t>(child.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -54,6 +54,7 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   pid_t pid = fork();
+  if (pid < 0) std::abort();
   if (pid == 0) StartChild(child, in, out, err);
   close(in[0]);
   close(out[1]);

@@ -88,6 +88,10 @@ std::string LastFailureReason() {
 
 void NoteFileExists() { errno = EEXIST; }
 
+long LastFailureCode() { return errno; }
+
+void RestoreFailureCode(long code) { errno = static_cast<int>(code); }
+
 std::string_view ConsoleLineEnd() { return "\n"; }
 
 void PrepareStandardStreams() {}

@@ -106,7 +106,8 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   PROCESS_INFORMATION process{};
   ChildOutcome outcome;
   BOOL started = CreateProcessA(child.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, child.directory.c_str(), &startup, &process);
+                                nullptr, child.directory.empty() ? nullptr : child.directory.c_str(),
+                                &startup, &process);
   // The child holds its own copies now; the parent's would keep the pipes from ending.
   CloseHandle(inRead);
   CloseHandle(outWrite);

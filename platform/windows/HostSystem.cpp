@@ -53,14 +53,20 @@ time_t UnixSeconds(const FILETIME& time) {
   return static_cast<time_t>(ticks.QuadPart / 10000000ULL - 11644473600ULL);
 }
 
+// One transfer's length: the calls take a DWORD, so larger blocks go in pieces.
+DWORD ChunkOf(size_t remaining) {
+  return remaining > 0x40000000 ? 0x40000000 : static_cast<DWORD>(remaining);
+}
+
 }  // namespace
 
 bool WriteAll(intptr_t handle, const char* bytes, size_t count) {
   size_t done = 0;
   while (done < count) {
-    DWORD chunk = count - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count - done);
     DWORD written = 0;
-    if (!WriteFile(Handle(handle), bytes + done, chunk, &written, nullptr)) return Failed();
+    if (!WriteFile(Handle(handle), bytes + done, ChunkOf(count - done), &written, nullptr)) {
+      return Failed();
+    }
     if (written == 0) {
       lastFailure = ERROR_DISK_FULL;
       return false;
@@ -90,6 +96,10 @@ std::string LastFailureReason() {
 }
 
 void NoteFileExists() { lastFailure = ERROR_FILE_EXISTS; }
+
+long LastFailureCode() { return static_cast<long>(lastFailure); }
+
+void RestoreFailureCode(long code) { lastFailure = static_cast<DWORD>(code); }
 
 std::string_view ConsoleLineEnd() { return "\r\n"; }
 
@@ -130,7 +140,7 @@ long ReadBlock(HostFile& file, void* buffer, size_t count) {
   char* bytes = static_cast<char*>(buffer);
   while (done < count) {
     DWORD got = 0;
-    if (!ReadFile(Handle(file), bytes + done, static_cast<DWORD>(count - done), &got, nullptr)) {
+    if (!ReadFile(Handle(file), bytes + done, ChunkOf(count - done), &got, nullptr)) {
       Failed();
       return -1;
     }
@@ -145,8 +155,7 @@ long WriteBlock(HostFile& file, const void* buffer, size_t count) {
   const char* bytes = static_cast<const char*>(buffer);
   while (done < count) {
     DWORD written = 0;
-    if (!WriteFile(Handle(file), bytes + done, static_cast<DWORD>(count - done), &written,
-                   nullptr)) {
+    if (!WriteFile(Handle(file), bytes + done, ChunkOf(count - done), &written, nullptr)) {
       DWORD error = GetLastError();
       lastFailure = error;
       if (IsFullDisk(error)) break;
