@@ -4,6 +4,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <string>
 #include <cstdlib>
 #include <thread>
 
@@ -105,9 +106,17 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
   ChildOutcome outcome;
-  BOOL started = CreateProcessA(child.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                nullptr, child.directory.empty() ? nullptr : child.directory.c_str(),
-                                &startup, &process);
+  // A start can fail for a moment on a loaded host (wine among them): try a few times, and say
+  // why when the child never starts.
+  BOOL started = FALSE;
+  DWORD startFailure = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessA(child.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             child.directory.empty() ? nullptr : child.directory.c_str(),
+                             &startup, &process);
+    if (!started) startFailure = GetLastError();
+  }
   // The child holds its own copies now; the parent's would keep the pipes from ending.
   CloseHandle(inRead);
   CloseHandle(outWrite);
@@ -117,6 +126,7 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
     if (outRead != nullptr) CloseHandle(outRead);
     CloseHandle(errRead);
     outcome.exitStatus = 127;
+    outcome.errors = "cannot start " + child.program + ": system error " + std::to_string(startFailure);
     return outcome;
   }
   CloseHandle(process.hThread);
