@@ -10,31 +10,104 @@
 
 namespace {
 
-bool IsLongOption(std::string_view argument) { return argument.substr(0, 2) == "--"; }
+// What a row's setter returns for a value it does not know: the argument is then named as an
+// unknown option, as for a name no row has.
+constexpr std::string_view kUnknownValue = "\x01";
 
-// Returns false for an option this program does not know.
-bool ApplyLongOption(Options& options, std::string_view option, LongOptionOutcome& request) {
-  if (option == "--help") {
-    request = LongOptionOutcome::Help;
-  } else if (option == "--version") {
-    if (request != LongOptionOutcome::Help) request = LongOptionOutcome::Version;
-  } else if (option == "--quiet") {
-    options.quiet = true;
-  } else if (option == "--fail-on-errors") {
-    options.failOnErrors = true;
-  } else if (option == "--diagnostic-format=console") {
-    options.diagnosticFormat = DiagnosticFormat::Console;
-  } else if (option == "--diagnostic-format=gnu") {
-    options.diagnosticFormat = DiagnosticFormat::Gnu;
-  } else if (option == "--diagnostic-format=vc") {
-    options.diagnosticFormat = DiagnosticFormat::Vc;
-  } else {
-    return false;
+struct LongOptionRow {
+  std::string_view name;       // "--diagnostic-format"
+  bool takesValue;
+  std::string_view usage;      // as --help shows it, at most 28 characters
+  std::string_view help;       // --help text; each '\n' starts a line under the first
+  // Sets what the option sets; returns what is wrong with the value, or "" when it is good.
+  std::string (*apply)(Options& options, LongOptionOutcome& request, std::string_view value);
+};
+
+constexpr LongOptionRow kLongOptions[] = {
+    {"--help", false, "--help", "this text",
+     [](Options&, LongOptionOutcome& request, std::string_view) -> std::string {
+       request = LongOptionOutcome::Help;
+       return "";
+     }},
+    {"--version", false, "--version", "the program's name and version",
+     [](Options&, LongOptionOutcome& request, std::string_view) -> std::string {
+       if (request != LongOptionOutcome::Help) request = LongOptionOutcome::Version;
+       return "";
+     }},
+    {"--quiet", false, "--quiet", "no banner, progress or summary lines; diagnostics still shown",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.quiet = true;
+       return "";
+     }},
+    {"--fail-on-errors", false, "--fail-on-errors", "exit status 1 when the summary counts any diagnostic",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.failOnErrors = true;
+       return "";
+     }},
+    {"--diagnostic-format", true, "--diagnostic-format=gnu",
+     "each diagnostic on standard error as\nFILE:LINE:COLUMN: error: TEXT [N]   (or warning)",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       constexpr struct {
+         std::string_view word;
+         DiagnosticFormat format;
+       } kFormats[] = {{"console", DiagnosticFormat::Console},
+                       {"gnu", DiagnosticFormat::Gnu},
+                       {"vc", DiagnosticFormat::Vc}};
+       for (const auto& [word, format] : kFormats) {
+         if (value == word) {
+           options.diagnosticFormat = format;
+           return "";
+         }
+       }
+       return std::string(kUnknownValue);
+     }},
+    {"", false, "--diagnostic-format=vc",
+     "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT   (or warning)", nullptr},
+    {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
+};
+
+const LongOptionRow* FindRow(std::string_view name) {
+  for (const LongOptionRow& row : kLongOptions) {
+    if (row.apply != nullptr && row.name == name) return &row;
   }
-  return true;
+  return nullptr;
 }
 
-constexpr std::string_view kHelpBody = R"(
+std::string UnknownOption(std::string_view argument) {
+  std::string problem("unknown option ");
+  problem.append(argument);
+  return problem;
+}
+
+// Applies the long option at argv[index], taking the next argument as its value where it needs
+// one and has no "="; returns what is wrong, or "".
+std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int argc, char** argv,
+                            int& index) {
+  std::string_view argument = argv[index];
+  size_t equals = argument.find('=');
+  std::string_view name = argument.substr(0, equals);
+  const LongOptionRow* row = FindRow(name);
+  if (row == nullptr) return UnknownOption(argument);
+  std::string_view value;
+  std::string shown(argument);
+  if (equals != std::string_view::npos) {
+    if (!row->takesValue) return UnknownOption(argument);
+    value = argument.substr(equals + 1);
+  } else if (row->takesValue) {
+    if (index + 1 >= argc) {
+      std::string missing("option ");
+      missing.append(name).append(" needs a value");
+      return missing;
+    }
+    value = argv[++index];
+    shown.append(" ").append(value);
+  }
+  std::string problem = row->apply(options, request, value);
+  if (problem == kUnknownValue) return UnknownOption(shown);
+  return problem;
+}
+
+constexpr std::string_view kSwitchHelp = R"(
 Switches (joined without separators, then scanned as one text; + turns on, - off):
   +-A       assemble after set-up (on); -A only checks that the source exists
   +AM +AI   object file as Motorola S-records / Intel hex records (Intel hex)
@@ -50,17 +123,10 @@ Switches (joined without separators, then scanned as one text; + turns on, - off
   filename  the source file; .ASM is assumed without an extension
 Without a file name the program prints its usage line and prompts for the same text.
 
-Long options (anywhere among the arguments, never part of the joined text):
-  --help                       this text
-  --version                    the program's name and version
-  --quiet                      no banner, progress or summary lines; diagnostics still shown
-  --fail-on-errors             exit status 1 when the summary counts any diagnostic
-  --diagnostic-format=gnu      each diagnostic on standard error as
-                               FILE:LINE:COLUMN: error: TEXT [N]   (or warning)
-  --diagnostic-format=vc       each diagnostic on standard error as
-                               FILE(LINE,COLUMN): error N: TEXT   (or warning)
-  --diagnostic-format=console  the console lines (the default)
+Long options (anywhere among the arguments, never part of the joined text; a value follows
+"=" or comes as the next argument):)";
 
+constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory: NAME.OBJ (object file), NAME.LST (listing),
 NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments); z0z0z0z0.tmp and z1z1z1z1.tmp
 only while a large source is assembled.
@@ -72,22 +138,47 @@ Exit status:
      input ended while the program was asking for a source file
 )";
 
+// Line by line, so that each ends as the host's console expects.
+void PrintLines(std::string_view text) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    ConsoleLine(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
+void PrintLongOptionRows() {
+  constexpr size_t kHelpColumn = 31;
+  for (const LongOptionRow& row : kLongOptions) {
+    std::string line = "  " + std::string(row.usage);
+    line.resize(kHelpColumn, ' ');
+    std::string_view help = row.help;
+    for (bool first = true; first || !help.empty(); first = false) {
+      size_t end = help.find('\n');
+      if (!first) line.assign(kHelpColumn, ' ');
+      ConsoleLine(line + std::string(help.substr(0, end)));
+      help.remove_prefix(end == std::string_view::npos ? help.size() : end + 1);
+    }
+  }
+}
+
 }  // namespace
 
 LongOptionOutcome TakeLongOptions(Options& options, int argc, char** argv,
-                                  std::vector<char*>& remaining, std::string& unknown) {
+                                  std::vector<char*>& remaining, std::string& problem) {
   LongOptionOutcome request = LongOptionOutcome::Run;
   remaining.clear();
   if (argc > 0) remaining.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (!IsLongOption(argument)) {
+    if (argument.substr(0, 2) != "--") {
       remaining.push_back(argv[i]);
-    } else if (!ApplyLongOption(options, argument, request) && unknown.empty()) {
-      unknown = argument;
+      continue;
     }
+    std::string wrong = ApplyLongOption(options, request, argc, argv, i);
+    if (!wrong.empty() && problem.empty()) problem = wrong;
   }
-  return unknown.empty() ? request : LongOptionOutcome::Unknown;
+  return problem.empty() ? request : LongOptionOutcome::Refused;
 }
 
 void PrintHelp(const CpuBackend& backend) {
@@ -96,12 +187,9 @@ void PrintHelp(const CpuBackend& backend) {
   ConsoleLine("Assembles one " + std::string(backend.processorWord) +
               " source file in two passes into an object file, a listing and, on request,");
   ConsoleLine("a symbol file.");
-  // Line by line, so that each ends as the host's console expects.
-  for (std::string_view body = kHelpBody; !body.empty();) {
-    size_t end = body.find('\n');
-    ConsoleLine(body.substr(0, end));
-    body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
-  }
+  PrintLines(kSwitchHelp);
+  PrintLongOptionRows();
+  PrintLines(kClosingHelp);
   ConsoleLine("");
   ConsoleLine("Full manual: man " + name + ", and docs/manual.md (installed as share/doc/cross8/manual.md).");
 }
@@ -110,7 +198,7 @@ void PrintVersion(const CpuBackend& backend) {
   ConsoleLine(std::string(backend.programName) + " " + CROSS8_VERSION);
 }
 
-void PrintUnknownOption(const CpuBackend& backend, const std::string& option) {
+void PrintLongOptionProblem(const CpuBackend& backend, const std::string& problem) {
   std::string name = backend.programName;
-  ConsoleErrorLine(name + ": unknown option " + option + " (" + name + " --help lists the options)");
+  ConsoleErrorLine(name + ": " + problem + " (" + name + " --help lists the options)");
 }

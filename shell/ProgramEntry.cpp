@@ -54,12 +54,12 @@ bool OutputsShareOneFile(const Options& options) {
 int Main(int argc, char** argv, const CpuBackend& backend) {
   Options options;
   std::vector<char*> arguments;
-  std::string unknown;
-  switch (TakeLongOptions(options, argc, argv, arguments, unknown)) {
+  std::string problem;
+  switch (TakeLongOptions(options, argc, argv, arguments, problem)) {
     case LongOptionOutcome::Run: break;
     case LongOptionOutcome::Help: PrintHelp(backend); ConsoleFlush(); return kExitComplete;
     case LongOptionOutcome::Version: PrintVersion(backend); ConsoleFlush(); return kExitComplete;
-    case LongOptionOutcome::Unknown: PrintUnknownOption(backend, unknown); return kExitTrouble;
+    case LongOptionOutcome::Refused: PrintLongOptionProblem(backend, problem); return kExitTrouble;
   }
   int count = static_cast<int>(arguments.size());
   options.maxMachineLevel = 1;

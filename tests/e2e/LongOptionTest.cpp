@@ -90,7 +90,7 @@ TEST(UnknownLongOption, IsNamedOnStandardErrorAndEndsWithStatusTwo) {
              {{"TEST", "--diagnostic-format=xml"}, "--diagnostic-format=xml"},
              {{"--quiet=yes", "TEST", "--help"}, "--quiet=yes"},
              {{"--", "TEST"}, "--"},
-             {{"--diagnostic-format", "TEST"}, "--diagnostic-format"}}) {
+             {{"--diagnostic-format", "xml", "TEST"}, "--diagnostic-format xml"}}) {
       Scratch scratch;
       scratch.Write("TEST.ASM", "\tNOP\n");
       RunResult run = RunProgram(program, args, scratch.dir);
