@@ -34,18 +34,18 @@ constexpr LongOptionRow kLongOptions[] = {
        if (request != LongOptionOutcome::Help) request = LongOptionOutcome::Version;
        return "";
      }},
-    {"--quiet", false, "--quiet", "no banner, progress or summary lines; diagnostics still shown",
+    {"--quiet", false, "--quiet", "no banner, progress or summary lines;\ndiagnostics still shown",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.quiet = true;
        return "";
      }},
-    {"--fail-on-errors", false, "--fail-on-errors", "exit status 1 when the summary counts any diagnostic",
+    {"--fail-on-errors", false, "--fail-on-errors", "exit status 1 when the summary counts\nany diagnostic",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.failOnErrors = true;
        return "";
      }},
     {"--diagnostic-format", true, "--diagnostic-format=gnu",
-     "each diagnostic on standard error as\nFILE:LINE:COLUMN: error: TEXT [N]   (or warning)",
+     "each diagnostic on standard error as\nFILE:LINE:COLUMN: error: TEXT [N]",
      [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
        constexpr struct {
          std::string_view word;
@@ -62,7 +62,7 @@ constexpr LongOptionRow kLongOptions[] = {
        return std::string(kUnknownValue);
      }},
     {"", false, "--diagnostic-format=vc",
-     "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT   (or warning)", nullptr},
+     "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT\n(warning for a warning)", nullptr},
     {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
 };
 
@@ -108,34 +108,38 @@ std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int ar
 }
 
 constexpr std::string_view kSwitchHelp = R"(
-Switches (joined without separators, then scanned as one text; + turns on, - off):
-  +-A       assemble after set-up (on); -A only checks that the source exists
-  +AM +AI   object file as Motorola S-records / Intel hex records (Intel hex)
+Switches (+ turns on, - off; the arguments other than long options are joined
+without separators and scanned as one text):
+  +-A       assemble after set-up (on); -A only checks that the source exists.
+            The character after A is read with it: +AM Motorola S-records,
+            +AI Intel hex (the default); write -A and +A after the name, since
+            "-A FIRST" reads F as the A switch's character
   +-D       write the symbol file NAME.sym (off)
   +-Hdd     listing page length in lines (66)
   +-L       write the listing NAME.LST (on)
-  +-Md      machine level (1)
-  +-O       one object file (on); -O with segments writes one SEGNAME.SEG per segment
+  +-Md      machine level: 1 (the default) or 0, which warns on every statement
+  +-O       one object file (on); -O with segments: one SEGNAME.SEG per segment
   +-Pdev:   device prefix of the listing and symbol file names
   +-S       symbol table at the end of the listing (on)
   +-Tdev:   recorded, used by no file name
   +-Wdd     width of the symbol table listing (132)
   filename  the source file; .ASM is assumed without an extension
-Without a file name the program prints its usage line and prompts for the same text.
+Without a file name the program prints its usage line and prompts for the same
+text.
 
-Long options (anywhere among the arguments, never part of the joined text; a value follows
-"=" or comes as the next argument):)";
+Long options (anywhere among the arguments, never part of the joined text; a
+value follows "=" or comes as the next argument):)";
 
 constexpr std::string_view kClosingHelp = R"(
-Files written, in the current directory: NAME.OBJ (object file), NAME.LST (listing),
-NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments); z0z0z0z0.tmp and z1z1z1z1.tmp
-only while a large source is assembled.
+Files written, in the current directory: NAME.OBJ (object file), NAME.LST
+(listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments);
+z0z0z0z0.tmp and z1z1z1z1.tmp only while a large source is assembled.
 
 Exit status:
-  0  the assembly ran to its end
+  0  the assembly ran to its end, or --help or --version answered
   1  it reported diagnostics and --fail-on-errors was given
-  2  an input/output failure ended the run, an unknown long option was given, or standard
-     input ended while the program was asking for a source file
+  2  an input/output failure ended the run, a long option was refused, or
+     standard input ended while the program was asking for a source file
 )";
 
 // Line by line, so that each ends as the host's console expects.
@@ -185,13 +189,14 @@ void PrintHelp(const CpuBackend& backend) {
   std::string name = backend.programName;
   ConsoleLine("Usage: " + name + " [long options] [switches] filename [switches]");
   ConsoleLine("Assembles one " + std::string(backend.processorWord) +
-              " source file in two passes into an object file, a listing and, on request,");
-  ConsoleLine("a symbol file.");
+              " source file in two passes into an object file, a listing and,");
+  ConsoleLine("on request, a symbol file.");
   PrintLines(kSwitchHelp);
   PrintLongOptionRows();
   PrintLines(kClosingHelp);
   ConsoleLine("");
-  ConsoleLine("Full manual: man " + name + ", and docs/manual.md (installed as share/doc/cross8/manual.md).");
+  ConsoleLine("Full manual: man " + name + ", and docs/manual.md; the diagnostics one by one:");
+  ConsoleLine("docs/diagnostics.md (both installed in share/doc/cross8).");
 }
 
 void PrintVersion(const CpuBackend& backend) {

@@ -67,10 +67,17 @@ TEST(HelpAndVersion, AnswerAtOnceWithoutPromptingOrAssembling) {
                                "NAME.OBJ", "NAME.sym", "Exit status", "  2  "}) {
         EXPECT_NE(run.output.find(part), std::string::npos) << part;
       }
-      std::string last = "\nFull manual: man " + name + ", and docs/manual.md (installed as share/doc/cross8/manual.md).\n";
+      std::string last = "\nFull manual: man " + name +
+                         ", and docs/manual.md; the diagnostics one by one:\n"
+                         "docs/diagnostics.md (both installed in share/doc/cross8).\n";
       ASSERT_GE(run.output.size(), last.size());
       EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
       EXPECT_EQ(run.output.find("source file name"), std::string::npos);
+      // A terminal of 80 columns shows every line whole.
+      for (size_t start = 0, end; start < run.output.size(); start = end + 1) {
+        end = run.output.find('\n', start);
+        EXPECT_LE(end - start, 80u) << run.output.substr(start, end - start);
+      }
       EXPECT_FALSE(scratch.Has("TEST.OBJ"));
       EXPECT_FALSE(scratch.Has("TEST.sym"));
     }
