@@ -112,7 +112,7 @@ Switches (+ turns on, - off; the arguments other than long options are joined
 without separators and scanned as one text):
   +-A       assemble after set-up (on); -A only checks that the source exists.
             The character after A is read with it: +AM Motorola S-records,
-            +AI Intel hex (the default); write -A and +A after the name, since
+            +AI Intel hex (the default); put a bare -A or +A last, since
             "-A FIRST" reads F as the A switch's character
   +-D       write the symbol file NAME.sym (off)
   +-Hdd     listing page length in lines (66)

@@ -10,7 +10,9 @@ if(NOT status EQUAL 0)
 endif()
 set(missing "")
 foreach(file bin/crossz80${EXE} bin/cross85${EXE} share/man/man1/crossz80.1 share/man/man1/cross85.1
-             share/doc/${DOC}/manual.md share/doc/${DOC}/diagnostics.md)
+             share/doc/${DOC}/manual.md share/doc/${DOC}/diagnostics.md
+             share/doc/${DOC}/quickref.md share/doc/${DOC}/instructions-z80.md
+             share/doc/${DOC}/instructions-8085.md)
   if(NOT EXISTS "${PREFIX}/${file}")
     string(APPEND missing " ${file}")
   endif()

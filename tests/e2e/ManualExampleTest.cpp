@@ -81,6 +81,18 @@ TEST(ManualExamples, EveryLinkFindsItsFileAndHeading) {
   EXPECT_GT(checked, 0u) << "no link found in the docs";
 }
 
+// docs/*.md is installed as one folder under share/doc, without the rest of the sources: a
+// link out of the folder works only in the source tree.
+TEST(ManualExamples, LinksOfTheInstalledDocsStayInTheirFolder) {
+  for (const fs::path& path : FilesWithExtension(kDocsDir, ".md")) {
+    for (const DocLink& link : FindDocLinks(ReadFileText(path))) {
+      EXPECT_EQ(link.file.find_first_of("/\\"), std::string::npos)
+          << "docs/" << path.filename().string() << ":" << link.line << ": link to " << link.file
+          << ", outside the installed folder";
+    }
+  }
+}
+
 TEST(ManualExamples, LinksAndAnchorsAreReadAsARendererReadsThem) {
   const std::string text =
       "# 12. The command line\n### .EQU and .SET\nSee [x](#12-the-command-line), "
