@@ -8,7 +8,7 @@
 # (component debian); the zip takes component windows, laid out as the repository is.
 set(PACKAGING_DIR ${PROJECT_BINARY_DIR}/packaging)
 set(MAN_PAGES crossz80 cross85)
-set(MAINTAINER "the cross8 authors <cross8@example.org>" CACHE STRING
+set(CROSS_MAINTAINER "the cross8 authors <cross8@example.org>" CACHE STRING
     "Maintainer named in the Debian package")
 
 # The hardening Debian's own builds give programs: checked bounds on the C library's buffer
@@ -50,7 +50,7 @@ if(NOT WIN32)
   file(CONFIGURE OUTPUT ${PACKAGING_DIR}/copyright @ONLY CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: @PROJECT_NAME@
-Upstream-Contact: @MAINTAINER@
+Upstream-Contact: @CROSS_MAINTAINER@
 
 Files: *
 Copyright: @holder@
@@ -109,7 +109,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "the cross8 authors")
-set(CPACK_PACKAGE_CONTACT "${MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${CROSS_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-pass cross assemblers for the Z80 and the 8085")
 set(CPACK_PACKAGE_DESCRIPTION "\
 crossz80 assembles source text for the Zilog Z80 and cross85 for the
@@ -137,7 +137,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 # Build folders, the repository and what editors leave behind.
-string(REPLACE "." "\\\\." sourceDir "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\\\\\1" sourceDir "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES
     "^${sourceDir}/build[^/]*/" "/\\\\.git$" "/\\\\.git/" "~$" "\\\\.sw[op]$" "/\\\\.#"
     "/#[^/]*#$" "\\\\.orig$" "\\\\.rej$" "/\\\\.vscode/" "/\\\\.idea/" "\\\\.tmp$")
