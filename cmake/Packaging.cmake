@@ -41,7 +41,7 @@ if(NOT WIN32)
 
   # Debian's copyright file in its machine-readable form, made from LICENSE.
   file(READ LICENSE license)
-  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyrightLine "${license}")
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" holder "${license}")
   set(holder "${CMAKE_MATCH_1}")
   string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" terms "${license}")
   string(REGEX REPLACE "\n+$" "" terms "${terms}")
@@ -87,7 +87,8 @@ if(WIN32)
   install(FILES ${MANUAL_FILES} DESTINATION docs COMPONENT windows EXCLUDE_FROM_ALL)
   find_program(GROFF_PROGRAM groff)
   if(GROFF_PROGRAM)
-    execute_process(COMMAND ${GROFF_PROGRAM} -man -Thtml INPUT_FILE ${PROJECT_SOURCE_DIR}/LICENSE
+    # groff-base alone has groff without its HTML device.
+    execute_process(COMMAND ${GROFF_PROGRAM} -man -Thtml ${PROJECT_SOURCE_DIR}/docs/man/crossz80.1
                     RESULT_VARIABLE groffHtml OUTPUT_QUIET ERROR_QUIET)
   endif()
   if(GROFF_PROGRAM AND groffHtml EQUAL 0)
