@@ -201,6 +201,7 @@ void PrintHelp(const CpuBackend& backend) {
 
 void PrintVersion(const CpuBackend& backend) {
   ConsoleLine(std::string(backend.programName) + " " + CROSS8_VERSION);
+  ConsoleLine("Copyright (c) the cross8 authors. MIT License: free software, no warranty.");
 }
 
 void PrintLongOptionProblem(const CpuBackend& backend, const std::string& problem) {

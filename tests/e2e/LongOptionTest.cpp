@@ -84,7 +84,9 @@ TEST(HelpAndVersion, AnswerAtOnceWithoutPromptingOrAssembling) {
     Scratch scratch;
     RunResult version = RunProgram(program, {"--version"}, scratch.dir);
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.output, name + " " + CROSS8_VERSION + "\n");
+    EXPECT_EQ(version.output, name + " " + CROSS8_VERSION +
+                                  "\nCopyright (c) the cross8 authors. MIT License: free "
+                                  "software, no warranty.\n");
     EXPECT_EQ(version.errors, "");
   }
 }
