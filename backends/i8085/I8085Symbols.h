@@ -1,6 +1,6 @@
 // The 8085 rows of the predefined-symbol table (the undocumented names at their own level)
-// followed by cross85's generic rows, and the
-// token kinds the instruction families test. Read by the symbol table seeding and the encoder.
+// followed by cross85's generic rows, and the token kinds the instruction families test.
+// Read by the symbol table seeding and the encoder.
 #pragma once
 #include <cstdint>
 #include "core/lex/SymbolTable.h"
