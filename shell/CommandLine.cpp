@@ -38,7 +38,8 @@ void SetDefaultOptions(Options& options) {
   options.listingRequested = true;
   options.listingActive = true;
   options.listingFixed = false;
-  options.machineLevel = 1;
+  // The highest level accepted: 1, or the undocumented level with --undocumented.
+  options.machineLevel = options.maxMachineLevel;
   options.singleObjectFile = true;
   options.symbolTableRequested = true;
   options.parsingCommandLine = true;

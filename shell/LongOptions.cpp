@@ -64,6 +64,12 @@ constexpr LongOptionRow kLongOptions[] = {
     {"", false, "--diagnostic-format=vc",
      "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT\n(warning for a warning)", nullptr},
     {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
+    {"--undocumented", false, "--undocumented",
+     "also the instructions the data sheets\nleft out (IXH, SLL, DSUB, ...), as\nmachine level 2; +M1 warns on their use",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.undocumented = true;
+       return "";
+     }},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {

@@ -62,7 +62,7 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
     case LongOptionOutcome::Refused: PrintLongOptionProblem(backend, problem); return kExitTrouble;
   }
   int count = static_cast<int>(arguments.size());
-  options.maxMachineLevel = 1;
+  options.maxMachineLevel = options.undocumented ? kUndocumentedLevel : 1;
   options.assemble = true;
   ShowBanner(options, backend);
   SetDefaultOptions(options);

@@ -82,14 +82,32 @@ constexpr I8085Instruction kI8085Instructions[kI8085InstructionCount] = {
     {K::Sub, F::RegisterArithmetic, 0x90}, {K::Sui, F::ByteOperand, 0xD6},
     {K::Xchg, F::Implied, 0xEB},          {K::Xra, F::RegisterArithmetic, 0xA8},
     {K::Xri, F::ByteOperand, 0xEE},       {K::Xthl, F::Implied, 0xE3},
+    // The instructions Intel never published.
+    {K::Arhl, F::Implied, 0x10},          {K::Dsub, F::Implied, 0x08},
+    {K::Jk, F::WordOperand, 0xFD},        {K::Jnk, F::WordOperand, 0xDD},
+    {K::Ldhi, F::ByteOperand, 0x28},      {K::Ldsi, F::ByteOperand, 0x38},
+    {K::Lhlx, F::Implied, 0xED},          {K::Rdel, F::Implied, 0x18},
+    {K::Rstv, F::Implied, 0xCB},          {K::Shlx, F::Implied, 0xD9},
 };
 
 namespace {
 
+// The kind of row i: the documented rows from ACI, the undocumented ones from ARHL.
+constexpr int KindOfRow(int i) {
+  return i < kI8085DocumentedCount ? K::Aci + i : K::Arhl + (i - kI8085DocumentedCount);
+}
+
 constexpr bool RowsFollowKindOrder() {
   for (int i = 0; i < kI8085InstructionCount; ++i)
-    if (kI8085Instructions[i].kind != K::Aci + i) return false;
+    if (kI8085Instructions[i].kind != KindOfRow(i)) return false;
   return true;
+}
+
+// The row of a mnemonic kind, or nullptr for a register or pair name.
+const I8085Instruction* InstructionOfKind(uint8_t kind) {
+  int row = kind >= K::Arhl ? kind - K::Arhl + kI8085DocumentedCount : kind - K::Aci;
+  if (row < 0 || row >= kI8085InstructionCount || KindOfRow(row) != kind) return nullptr;
+  return &kI8085Instructions[row];
 }
 
 void Advance(AssemblyState& state, uint16_t length) {
@@ -197,8 +215,9 @@ void AssembleI8085Instruction(AssemblyState& state) {
   const uint8_t kind = state.token.kind;
   // A register or pair name in the operation field names no instruction; like any unknown
   // word it still defines its labels and keeps the user's addresses with three zero bytes.
-  if (kind < K::Aci || kind >= K::Aci + kI8085InstructionCount) return UndefinedOpcode(state);
-  const I8085Instruction& row = kI8085Instructions[kind - K::Aci];
+  const I8085Instruction* instruction = InstructionOfKind(kind);
+  if (instruction == nullptr) return UndefinedOpcode(state);
+  const I8085Instruction& row = *instruction;
   DefineLabels(state, true, false);
   if (row.family != F::Implied) NextToken(state);
   switch (row.family) {

@@ -26,7 +26,9 @@ namespace I8085Record {
 enum : uint8_t { ImmediateByte = 30, ImmediateWord = 32, Restart = 36 };
 }
 
-constexpr int kI8085InstructionCount = 80;
+// The 80 documented rows in kind order from ACI, then the ten undocumented from ARHL.
+constexpr int kI8085DocumentedCount = 80;
+constexpr int kI8085InstructionCount = 90;
 extern const I8085Instruction kI8085Instructions[kI8085InstructionCount];
 extern const I8085PairOpcodes kI8085PairOpcodes[];
 

@@ -1,11 +1,19 @@
 #include "backends/i8085/I8085Symbols.h"
 
+#include "core/state/Options.h"
+
 namespace {
 
-constexpr SeedEntry Row(const char* name, uint8_t kind, uint8_t redefinable = 0) {
-  SeedEntry row{8, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, kind, redefinable, 2, 0, 0, 1};
+constexpr SeedEntry Row(const char* name, uint8_t kind, uint8_t redefinable = 0,
+                        uint8_t level = 1) {
+  SeedEntry row{8, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, kind, redefinable, 2, 0, 0, level};
   for (int i = 0; i < 8 && name[i] != '\0'; ++i) row.name[i] = name[i];
   return row;
+}
+
+// A name of the undocumented instructions: seeded only where their level is accepted.
+constexpr SeedEntry Undocumented(const char* name, uint8_t kind) {
+  return Row(name, kind, 0, kUndocumentedLevel);
 }
 
 }  // namespace
@@ -30,6 +38,10 @@ const SeedEntry kI8085SeedTable[kI8085SeedRows] = {
     Row("A", 147), Row("B", 148), Row("C", 149), Row("D", 150), Row("E", 151),
     Row("H", 152), Row("L", 153), Row("M", 154), Row("BC", 148), Row("DE", 150),
     Row("HL", 152), Row("SP", 155), Row("PSW", 156),
+    Undocumented("ARHL", 157), Undocumented("DSUB", 158), Undocumented("JK", 159),
+    Undocumented("JNK", 160), Undocumented("JNX5", 160), Undocumented("JX5", 159),
+    Undocumented("LDHI", 161), Undocumented("LDSI", 162), Undocumented("LHLX", 163),
+    Undocumented("RDEL", 164), Undocumented("RSTV", 165), Undocumented("SHLX", 166),
     // Generic rows with cross85's kinds; the blank name lets an empty operation word act as .NULL.
     Row("", 0), Row(".NULL", 0), Row(".OPDEF", 17), Row(".ORG", 1), Row(".EJECT", 2),
     Row(".PAGE", 3), Row(".SET", 4), Row(".DB", 5), Row(".DW", 6), Row(".DRW", 7),

@@ -15,13 +15,12 @@ namespace Dg = Z80Diagnostic;
 constexpr int kNoLastByte = -1;
 
 // The prefix, a second byte and d, then for the four-byte CB forms a last opcode byte: final
-// now after the displacement check, or d deferred to a PairDisplacement record that the last
-// byte follows as a literal.
-void EmitIndexedBytes(AssemblyState& state, uint8_t prefix, uint8_t second,
-                      const ParsedExpression& d, int last = kNoLastByte) {
+// now (a displacement already checked), or d deferred to a PairDisplacement record that the
+// last byte follows as a literal.
+void WriteIndexedBytes(AssemblyState& state, uint8_t prefix, uint8_t second,
+                       const ParsedExpression& d, int last = kNoLastByte) {
   Advance(state, last == kNoLastByte ? 3 : 4);
   if (d.evaluated) {
-    CheckDisplacement(state, d.value);
     if (last == kNoLastByte) {
       WriteLiteral(state, {prefix, second, Low(d.value)});
     } else {
@@ -31,6 +30,30 @@ void EmitIndexedBytes(AssemblyState& state, uint8_t prefix, uint8_t second,
     WriteCpuRecord(state, Z80Record::PairDisplacement, {prefix, second});
     if (last != kNoLastByte) WriteLiteral(state, {Low(last)});
   }
+}
+
+void EmitIndexedBytes(AssemblyState& state, uint8_t prefix, uint8_t second,
+                      const ParsedExpression& d, int last = kNoLastByte) {
+  if (d.evaluated) CheckDisplacement(state, d.value);
+  WriteIndexedBytes(state, prefix, second, d, last);
+}
+
+// The undocumented DD CB and FD CB forms that also copy the result into a register: after
+// the closing parenthesis, ",r" puts r in place of the memory slot of the last byte.
+uint8_t CopyRegister(AssemblyState& state, const Z80FamilyRow& row, uint8_t op) {
+  if (!(row.flags & Z80Flag::IndexedCopy) || !UndocumentedAccepted(state) ||
+      CurrentKind(state) != TokenKind::Comma) {
+    return op;
+  }
+  Step(state);
+  if (!IsRegister(CurrentKind(state))) {
+    Report(state, Dg::Improper);
+    return op;
+  }
+  MarkUndocumented(state);
+  op = Low((op & ~Z80Op::RegisterField) | CurrentValue(state));
+  Step(state);
+  return op;
 }
 
 // (IX+d) as the arithmetic families' memory operand.
@@ -58,8 +81,9 @@ void TwoOperand(AssemblyState& state, const Z80FamilyRow& row) {
   uint8_t first = CurrentKind(state);
   if (first == K::A) {
     ExpectComma(state);
-    if (IsRegister(CurrentKind(state))) {
-      EmitLiteral(state, {Low(row.registerOp + CurrentValue(state))});
+    if (IsRegister8(CurrentKind(state))) {
+      Register8 r = CurrentRegister8(state);
+      EmitOpcode(state, Low(row.registerOp + r.number), r.prefix);
       Step(state);
     } else if (CurrentKind(state) == TokenKind::LParen) {
       ArithmeticMemory(state, row.memoryOp);
@@ -105,10 +129,10 @@ void OneOperand(AssemblyState& state, const Z80FamilyRow& row) {
   uint8_t pairBase = row.pairOp;
   if (kind == TokenKind::LParen) {
     ArithmeticMemory(state, row.memoryOp);
-  } else if (IsRegister(kind)) {
-    int r = CurrentValue(state);
-    EmitLiteral(state,
-                {Low(row.registerOp + ((row.flags & Z80Flag::RegisterTimes8) ? 8 * r : r))});
+  } else if (IsRegister8(kind)) {
+    Register8 r = CurrentRegister8(state);
+    int field = (row.flags & Z80Flag::RegisterTimes8) ? 8 * r.number : r.number;
+    EmitOpcode(state, Low(row.registerOp + field), r.prefix);
     Step(state);
   } else if (IsPair(kind)) {
     if (!(row.flags & Z80Flag::Pair)) {
@@ -144,9 +168,14 @@ void Rotate(AssemblyState& state, const Z80FamilyRow& row) {
       Step(state);
       EmitLiteral(state, {kPrefixCb, Low(base + Z80Op::MemorySlot)});
     } else if (IsIndex(CurrentKind(state))) {
+      // d is checked where it ends, before the parenthesis and a copy register are read.
       IndexedOperand index = ReadIndexedOperand(state);
-      EmitIndexedBytes(state, index.prefix, kPrefixCb, index.displacement.expression,
-                       base + Z80Op::MemorySlot);
+      const ParsedExpression& d = index.displacement.expression;
+      if (d.evaluated) CheckDisplacement(state, d.value);
+      ExpectCloseParen(state);
+      uint8_t last = CopyRegister(state, row, Low(base + Z80Op::MemorySlot));
+      WriteIndexedBytes(state, index.prefix, kPrefixCb, d, last);
+      return;
     } else {
       Report(state, Dg::Improper);
     }
@@ -173,9 +202,10 @@ void CheckBit(AssemblyState& state, const BitNumber& bit, uint8_t code) {
 }
 
 // (IX+d) of BIT, RES and SET: which of b and d pass one knew picks the record.
-void BitIndexed(AssemblyState& state, const BitNumber& bit, uint8_t op) {
+void BitIndexed(AssemblyState& state, const Z80FamilyRow& row, const BitNumber& bit, uint8_t op) {
   IndexedOperand index = ReadIndexedOperand(state);
   ExpectCloseParen(state);
+  op = CopyRegister(state, row, op);
   const ParsedExpression& d = index.displacement.expression;
   if (bit.b.evaluated) {
     // The bit check comes before the displacement check.
@@ -219,7 +249,7 @@ void Bit(AssemblyState& state, const Z80FamilyRow& row) {
       Step(state);
       ExpectCloseParen(state);
     } else if (IsIndex(CurrentKind(state))) {
-      BitIndexed(state, bit, Low(base + Z80Op::MemorySlot));
+      BitIndexed(state, row, bit, Low(base + Z80Op::MemorySlot));
     } else {
       Report(state, Dg::Improper);
       DropIfDeferred(state, bit.b);
@@ -332,6 +362,20 @@ void PortOperand(AssemblyState& state, uint8_t op) {
   EmitCheckedByte(state, op, n, kPortCheck);
 }
 
+// OUT (C),0: the value must come out 0, now or, for a forward reference, in pass two.
+void OutputZero(AssemblyState& state) {
+  MarkUndocumented(state);
+  ParsedExpression v = ParseExpression(state);
+  EmitLiteral(state, {kPrefixEd});
+  Advance(state, 1);
+  if (v.evaluated) {
+    WriteLiteral(state, {Z80Op::OutputZero});
+    if (v.value != 0) Report(state, Dg::OutOfRange);
+  } else {
+    WriteCpuRecord(state, Z80Record::ZeroOperand, {Z80Op::OutputZero});
+  }
+}
+
 void Input(AssemblyState& state, const Z80FamilyRow&) {
   BeginFamily(state);
   uint8_t kind = CurrentKind(state);
@@ -345,7 +389,9 @@ void Input(AssemblyState& state, const Z80FamilyRow&) {
       PortOperand(state, Z80Op::InputPort);
     }
     ExpectCloseParen(state);
-  } else if (IsRegister(kind)) {
+  } else if (IsRegister(kind) || kind == K::F) {
+    // F, only with the undocumented names, takes (HL)'s slot: ED 70 sets the flags alone.
+    if (kind == K::F) MarkUndocumented(state);
     uint8_t r = CurrentValue(state);
     ExpectComma(state);
     ExpectToken(state, TokenKind::LParen, Dg::Improper);
@@ -367,6 +413,8 @@ void Output(AssemblyState& state, const Z80FamilyRow&) {
     if (IsRegister(CurrentKind(state))) {
       EmitLiteral(state, {kPrefixEd, Low(Z80Op::OutputRegister + 8 * CurrentValue(state))});
       Step(state);
+    } else if (UndocumentedAccepted(state)) {
+      OutputZero(state);
     } else {
       Report(state, Dg::Improper);
     }

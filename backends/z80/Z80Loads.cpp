@@ -82,8 +82,9 @@ void LoadToMemory(AssemblyState& state) {
 void LoadAccumulator(AssemblyState& state) {
   ExpectComma(state);
   uint8_t source = CurrentKind(state);
-  if (IsRegister(source)) {
-    EmitOpcode(state, Z80Op::LoadAFromRegister + CurrentValue(state));
+  if (IsRegister8(source)) {
+    Register8 r = CurrentRegister8(state);
+    EmitOpcode(state, Z80Op::LoadAFromRegister + r.number, r.prefix);
     Step(state);
   } else if (source == TokenKind::LParen) {
     Step(state);
@@ -109,12 +110,22 @@ void LoadAccumulator(AssemblyState& state) {
   }
 }
 
-void LoadRegister(AssemblyState& state, uint8_t r) {
+// LD r,... for B to L and, with their prefix, the index halves.
+void LoadRegister(AssemblyState& state, Register8 target) {
   ExpectComma(state);
   uint8_t source = CurrentKind(state);
-  if (IsRegister(source)) {
-    EmitOpcode(state, Z80Op::LoadRegister + 8 * r + CurrentValue(state));
+  uint8_t r = target.number;
+  if (IsRegister8(source)) {
+    Register8 from = CurrentRegister8(state);
+    if (!CanCombine(target, from)) {
+      Report(state, Dg::Improper);
+      return;
+    }
+    EmitOpcode(state, Z80Op::LoadRegister + 8 * r + from.number, target.prefix | from.prefix);
     Step(state);
+  } else if (source == TokenKind::LParen && target.prefix != 0) {
+    // Under the prefix (HL) is (IX+d), and the half would be H or L again.
+    Report(state, Dg::Improper);
   } else if (source == TokenKind::LParen) {
     Step(state);
     if (CurrentKind(state) == K::HL) {
@@ -129,7 +140,7 @@ void LoadRegister(AssemblyState& state, uint8_t r) {
     ExpectCloseParen(state);
   } else {
     ParsedOperand n = ParseOperand(state);
-    EmitByteOperand(state, Z80Op::LoadImmediate + 8 * r, 0, n);
+    EmitByteOperand(state, Z80Op::LoadImmediate + 8 * r, target.prefix, n);
   }
 }
 
@@ -156,8 +167,8 @@ void LoadFamily(AssemblyState& state) {
     LoadToMemory(state);
   } else if (target == K::A) {
     LoadAccumulator(state);
-  } else if (IsRegister(target)) {
-    LoadRegister(state, value);
+  } else if (IsRegister8(target)) {
+    LoadRegister(state, CurrentRegister8(state));
   } else if (target == K::I || target == K::R) {
     ExpectComma(state);
     ExpectToken(state, K::A, Dg::Improper);

@@ -100,6 +100,11 @@ void Z80CompleteCpuRecord(AssemblyState& state) {
       Emit(state, StreamGet(state) + 8 * (b & 7));
       break;
     }
+    case Z80Record::ZeroOperand: {
+      if (EvaluateNext(state) != 0) QueueDiagnostic(state, Z80Diagnostic::OutOfRange, 0);
+      EmitStreamByte(state);
+      break;
+    }
     default:
       // Pass one never writes this type, so its payload length is unknown; the stream is
       // read on from the next byte.

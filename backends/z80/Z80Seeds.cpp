@@ -1,13 +1,20 @@
 #include "backends/z80/Z80Seeds.h"
 
+#include "core/state/Options.h"
+
 namespace {
 
 constexpr SeedEntry Row(const char (&name)[9], uint8_t kind, uint16_t value,
-                        bool redefinable = false) {
+                        bool redefinable = false, uint8_t level = 1) {
   SeedEntry row{8, {}, kind, static_cast<uint8_t>(redefinable ? 1 : 0), 2,
-                static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), 1};
+                static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), level};
   for (int i = 0; i < 8; ++i) row.name[i] = name[i];
   return row;
+}
+
+// A name of the undocumented instructions: seeded only where their level is accepted.
+constexpr SeedEntry Undocumented(const char (&name)[9], uint8_t kind, uint16_t value) {
+  return Row(name, kind, value, false, kUndocumentedLevel);
 }
 
 }  // namespace
@@ -47,6 +54,11 @@ const SeedEntry kZ80SeedTable[kZ80SeedCount] = {
     Row("DE      ", 77, 1),  Row("HL      ", 75, 2),  Row("SP      ", 80, 3),
     Row("IX      ", 78, 0xDD), Row("IY      ", 79, 0xFD), Row("AF      ", 68, 3),
     Row("R       ", 89, 0),  Row("I       ", 90, 0),
+
+    // An index half is H or L under its index register's prefix: prefix high, number low.
+    Undocumented("SLL     ", 157, 0),    Undocumented("IXH     ", 168, 0xDD04),
+    Undocumented("IXL     ", 169, 0xDD05), Undocumented("IYH     ", 170, 0xFD04),
+    Undocumented("IYL     ", 171, 0xFD05), Undocumented("F       ", 172, 6),
 
     Row(".NULL   ", 0, 0),   Row(".OPDEF  ", 1, 0),   Row(".ORG    ", 2, 0),
     Row(".EJECT  ", 3, 0),   Row(".PAGE   ", 4, 0),   Row(".SET    ", 5, 0),

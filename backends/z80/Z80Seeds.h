@@ -1,7 +1,8 @@
 // The predefined-symbol rows of crossz80: the Z80 mnemonics, registers, pairs and
-// conditions, then the generic directive and operator rows. Bound by kZ80Backend.
+// conditions, the names of the undocumented instructions, then the generic directive and
+// operator rows. Bound by kZ80Backend.
 #pragma once
 #include "core/lex/SymbolTable.h"
 
-constexpr int kZ80SeedCount = 116;
+constexpr int kZ80SeedCount = 122;
 extern const SeedEntry kZ80SeedTable[kZ80SeedCount];

@@ -24,6 +24,32 @@ bool IsIndex(uint8_t kind) { return kind == Z80Kind::IX || kind == Z80Kind::IY; 
 bool IsCondition(uint8_t kind) {
   return kind == Z80Kind::C || (kind >= Z80Kind::NZ && kind <= Z80Kind::M);
 }
+bool IsIndexHalf(uint8_t kind) { return kind >= Z80Kind::Ixh && kind <= Z80Kind::Iyl; }
+bool IsRegister8(uint8_t kind) { return IsRegister(kind) || IsIndexHalf(kind); }
+
+Register8 CurrentRegister8(AssemblyState& state) {
+  uint16_t value = state.token.symbol ? state.token.symbol->value : 0;
+  Register8 r{Low(value), Low(value >> 8)};
+  if (IsIndexHalf(CurrentKind(state))) MarkUndocumented(state);
+  return r;
+}
+
+bool CanCombine(Register8 a, Register8 b) {
+  auto plainHOrL = [](Register8 r) { return r.prefix == 0 && (r.number == 4 || r.number == 5); };
+  if (a.prefix != 0 && b.prefix != 0) return a.prefix == b.prefix;
+  if (a.prefix != 0) return !plainHOrL(b);
+  if (b.prefix != 0) return !plainHOrL(a);
+  return true;
+}
+
+bool UndocumentedAccepted(const AssemblyState& state) {
+  return state.options->maxMachineLevel >= kUndocumentedLevel;
+}
+
+void MarkUndocumented(AssemblyState& state) {
+  state.passOne.formLevel = static_cast<uint8_t>(kUndocumentedLevel);
+}
+
 uint8_t ConditionCode(const AssemblyState& state) {
   return CurrentKind(state) == Z80Kind::C ? 3 : CurrentValue(state);
 }

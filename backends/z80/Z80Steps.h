@@ -18,6 +18,26 @@ bool IsRegister(uint8_t kind);                      // A B C D E H L
 bool IsPair(uint8_t kind);                          // BC DE HL SP
 bool IsIndex(uint8_t kind);                         // IX IY
 bool IsCondition(uint8_t kind);                     // NZ Z NC PO PE P M, and C
+bool IsIndexHalf(uint8_t kind);                     // IXH IXL IYH IYL
+
+// An 8-bit register of the forms that also take an index half: its number, and for a half
+// the index prefix under which H or L names it (0 for A to L).
+struct Register8 {
+  uint8_t number;
+  uint8_t prefix;
+};
+bool IsRegister8(uint8_t kind);                     // A B C D E H L, and the index halves
+// The current register; a half marks the statement's form as undocumented.
+Register8 CurrentRegister8(AssemblyState& state);
+// One instruction carries at most one prefix, and under it H and L are the halves, so the
+// halves of IX and IY do not mix, nor a half with H or L.
+bool CanCombine(Register8 a, Register8 b);
+
+// The forms that need no name of their own (OUT (C),0, the DD CB copies) exist only where
+// the undocumented level is accepted; MarkUndocumented makes pass one check the statement
+// against the machine level as if its operation word were undocumented.
+bool UndocumentedAccepted(const AssemblyState& state);
+void MarkUndocumented(AssemblyState& state);
 uint8_t ConditionCode(const AssemblyState& state);  // C as a condition is 3
 
 void Step(AssemblyState& state);

@@ -13,7 +13,7 @@ constexpr Z80FamilyRow Single(Z80Family family, uint8_t op = 0, uint8_t flags = 
   return {family, op, 0, 0, 0, flags};
 }
 
-// Indexed by token kind minus 91; kinds 157 to 166 are unused.
+// Indexed by token kind minus 91; kinds 158 to 166 are unused.
 constexpr Z80FamilyRow kFamilyRows[kRowCount] = {
     {F::TwoOperand, 0x88, 0xCE, 0x8E, 0x4A, Pair | PairPrefixEd},       // ADC
     {F::TwoOperand, 0x80, 0xC6, 0x86, 0x09, Pair},                      // ADD
@@ -59,29 +59,30 @@ constexpr Z80FamilyRow kFamilyRows[kRowCount] = {
     Single(F::EdImplied, 0xA3),                                         // OUTI
     {F::Stack, 0xC1, 0, 0xE1, 0, 0},                                    // POP
     {F::Stack, 0xC5, 0, 0xE5, 0, 0},                                    // PUSH
-    Single(F::Bit, 0x80),                                               // RES
+    Single(F::Bit, 0x80, IndexedCopy),                                  // RES
     Single(F::Return),                                                  // RET
     Single(F::EdImplied, 0x4D),                                         // RETI
     Single(F::EdImplied, 0x45),                                         // RETN
-    Single(F::Rotate, 0x10),                                            // RL
+    Single(F::Rotate, 0x10, IndexedCopy),                               // RL
     Single(F::Implied, 0x17),                                           // RLA
-    Single(F::Rotate, 0x00),                                            // RLC
+    Single(F::Rotate, 0x00, IndexedCopy),                               // RLC
     Single(F::Implied, 0x07),                                           // RLCA
     Single(F::EdImplied, 0x6F),                                         // RLD
-    Single(F::Rotate, 0x18),                                            // RR
+    Single(F::Rotate, 0x18, IndexedCopy),                               // RR
     Single(F::Implied, 0x1F),                                           // RRA
-    Single(F::Rotate, 0x08),                                            // RRC
+    Single(F::Rotate, 0x08, IndexedCopy),                               // RRC
     Single(F::Implied, 0x0F),                                           // RRCA
     Single(F::EdImplied, 0x67),                                         // RRD
     Single(F::Restart),                                                 // RST
     {F::TwoOperand, 0x98, 0xDE, 0x9E, 0x42, Pair | PairPrefixEd},       // SBC
     Single(F::Implied, 0x37),                                           // SCF
-    Single(F::Bit, 0xC0),                                               // SET
-    Single(F::Rotate, 0x20),                                            // SLA
-    Single(F::Rotate, 0x28),                                            // SRA
-    Single(F::Rotate, 0x38),                                            // SRL
+    Single(F::Bit, 0xC0, IndexedCopy),                                  // SET
+    Single(F::Rotate, 0x20, IndexedCopy),                               // SLA
+    Single(F::Rotate, 0x28, IndexedCopy),                               // SRA
+    Single(F::Rotate, 0x38, IndexedCopy),                               // SRL
     {F::OneOperand, 0x90, 0xD6, 0x96, 0, Immediate},                    // SUB
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},                             // 157 to 166
+    Single(F::Rotate, 0x30, IndexedCopy),                               // SLL (undocumented)
+    {}, {}, {}, {}, {}, {}, {}, {}, {},                                 // 158 to 166
     {F::OneOperand, 0xA8, 0xEE, 0xAE, 0, Immediate},                    // XOR
 };
 
@@ -107,3 +108,5 @@ const Z80FamilyRow& FamilyOfKind(uint8_t kind) {
 static_assert(kFamilyRows[Z80Kind::LastMnemonic - Z80Kind::FirstMnemonic].registerOp == 0xA8,
               "one family row per mnemonic kind, XOR last");
 static_assert(kFamilyRows[156 - Z80Kind::FirstMnemonic].registerOp == 0x90, "SUB at kind 156");
+static_assert(kFamilyRows[Z80Kind::Sll - Z80Kind::FirstMnemonic].registerOp == 0x30,
+              "SLL at its kind");

@@ -7,7 +7,9 @@ namespace Z80Kind {
 enum : uint8_t {
   A = 67, AF = 68, B = 69, C = 70, D = 71, E = 72, H = 73, L = 74, HL = 75, BC = 76, DE = 77,
   IX = 78, IY = 79, SP = 80, NZ = 82, Z = 83, NC = 84, PO = 85, PE = 86, P = 87, M = 88,
-  R = 89, I = 90, FirstMnemonic = 91, LastMnemonic = 167,
+  R = 89, I = 90, FirstMnemonic = 91, Sll = 157, LastMnemonic = 167,
+  // The undocumented registers: the halves of the index registers and the flags of IN F,(C).
+  Ixh = 168, Ixl = 169, Iyh = 170, Iyl = 171, F = 172,
 };
 }
 
@@ -15,6 +17,7 @@ namespace Z80Record {
 enum : uint8_t {
   ImmediateByte = 30, PortByte = 31, ImmediateWord = 32, Restart = 36, Displacement = 37,
   InterruptMode = 38, PairDisplacement = 39, RelativeJump = 40, BitNumber = 41, IndexedBit = 42,
+  ZeroOperand = 43,
 };
 }
 
@@ -69,6 +72,8 @@ enum : uint8_t {
   Restart = 0xC7, RestartBits = 0x38,
   InputPort = 0xDB, OutputPort = 0xD3, InputAFromC = 0x78,
   InputRegister = 0x40, OutputRegister = 0x41,   // after ED, +8r
+  OutputZero = 0x71,            // OUT (C),0 after ED, where (HL)'s slot stands for 0
+  RegisterField = 7,            // the low three bits that name a register
 };
 }
 
@@ -95,6 +100,7 @@ enum : uint8_t {
   RegisterTimes8 = 8,   // INC and DEC put the register in bits 3 to 5
   Indirect = 16,        // JP has the (HL) form; CALL has not
   Conditions = 32,      // JR accepts C, NC, NZ and Z
+  IndexedCopy = 64,     // (IX+d),r also copies the result into r (undocumented)
 };
 }
 

@@ -1,5 +1,6 @@
 #include "core/engine/PassOne.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/channels/CodeStream.h"
@@ -90,6 +91,7 @@ void StartStatement(AssemblyState& state) {
   one.labelCount = 0;
   one.lineAddress = one.locationCounter;
   state.lineEndType = RecordType::ListedLine;
+  one.formLevel = 0;
   if (state.token.kind == TokenKind::Blank) NextToken(state);
   while (state.token.kind == TokenKind::LabelColon) {
     CollectLabel(state);
@@ -107,9 +109,9 @@ void AssembleStatement(AssemblyState& state) {
   } else {
     DispatchDirective(state);
   }
-  if (operation != nullptr && operation->machineLevel > state.options->machineLevel) {
-    QueueDiagnostic(state, 45, 0);
-  }
+  if (operation == nullptr) return;
+  int level = std::max<int>(operation->machineLevel, state.passOne.formLevel);
+  if (level > state.options->machineLevel) QueueDiagnostic(state, 45, 0);
 }
 
 void ReportPassOneDiagnostics(AssemblyState& state) {

@@ -132,6 +132,8 @@ void SeedSymbols(AssemblyState& state) {
   const SeedEntry* rows = state.backend->seedTable;
   for (int i = 0; i < state.backend->seedCount; ++i) {
     const SeedEntry& row = rows[i];
+    // A name above the highest accepted level stays free for the source's own use.
+    if (row.machineLevel > state.options->maxMachineLevel) continue;
     SymbolRecord* record = LookupSymbol(state, row.name);
     record->kind = row.kind;
     record->value = static_cast<uint16_t>(row.valueLow | (row.valueHigh << 8));

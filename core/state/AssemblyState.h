@@ -36,6 +36,9 @@ struct PassOneState {
   Token labels[kMaxLabels + 1];    // used from index 1
   bool listedLastLine = true;
   bool lineEndWritten = false;
+  // The machine level the statement's form needs when it is above its operation word's:
+  // an undocumented form of a documented mnemonic. Raised by the back-end, 0 at each line.
+  uint8_t formLevel = 0;
 };
 
 struct PassTwoState {

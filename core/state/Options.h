@@ -48,7 +48,13 @@ struct Options {
   bool quiet = false;              // no banner, progress or summary lines
   bool failOnErrors = false;       // exit status 1 when a diagnostic was reported
   DiagnosticFormat diagnosticFormat = DiagnosticFormat::Console;
+  bool undocumented = false;       // the instructions the data sheets left out (level 2)
 };
+
+// The machine level of the undocumented instructions and of their names: above the level a
+// program accepts by default, so their names stay ordinary names unless --undocumented
+// raises the highest accepted level to it.
+constexpr int16_t kUndocumentedLevel = 2;
 
 constexpr size_t kMaxNameLength = 80;
 constexpr size_t kMaxCommandLength = 255;

@@ -2,7 +2,8 @@
 // bytes it must assemble to (= HH HH) and the diagnostics it must draw (!N or !N@column).
 // The runner assembles the file, reads the listing and the object file back, and checks
 // both directions. A file marked ;@twin is assembled again with its ;@def lines moved to
-// the end, so that the same operands become forward references.
+// the end, so that the same operands become forward references; one marked ;@undocumented
+// is assembled with --undocumented.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ struct GoldenLine {
 struct GoldenSource {
   std::vector<GoldenLine> lines;
   bool twin = false;
+  bool undocumented = false;
   std::string error;                       // a malformed marker comment
 };
 
@@ -89,7 +91,7 @@ std::string ParseMarkers(const std::string& line, GoldenLine& out) {
     } else if (word == "@def") {
       inBytes = false;
       out.definition = true;
-    } else if (word == "@twin") {
+    } else if (word == "@twin" || word == "@undocumented") {
       inBytes = false;
     } else {
       return "unknown marker '" + word + "'";
@@ -112,6 +114,7 @@ GoldenSource ReadGolden(const fs::path& path) {
     if (!error.empty() && source.error.empty())
       source.error = std::string("line ") + std::to_string(number) + ": " + error;
     if (line.find(";@twin") != std::string::npos) source.twin = true;
+    if (line.find(";@undocumented") != std::string::npos) source.undocumented = true;
     source.lines.push_back(std::move(g));
   }
   return source;
@@ -131,6 +134,7 @@ bool IsEndLine(const std::string& text) {
 // The twin: every ;@def line moved to the end, before the .END line if there is one.
 GoldenSource MakeTwin(const GoldenSource& source) {
   GoldenSource twin;
+  twin.undocumented = source.undocumented;
   std::vector<GoldenLine> moved, tail;
   bool endSeen = false;
   for (const GoldenLine& line : source.lines) {
@@ -244,7 +248,9 @@ void CheckAssembly(const std::string& program, const GoldenSource& source, const
   std::string text;
   for (const GoldenLine& line : source.lines) text += line.text + "\r\n";
   WriteFileText(dir / "GOLDEN.ASM", text);
-  RunResult run = RunProgram(program, {"GOLDEN", "-S"}, dir);
+  std::vector<std::string> args = {"GOLDEN", "-S"};
+  if (source.undocumented) args.insert(args.begin(), "--undocumented");
+  RunResult run = RunProgram(program, args, dir);
   ASSERT_EQ(run.exitStatus, 0) << label << run.output << run.errors;
   std::map<int, ListedLine> listed;
   std::string error = ReadListing(ReadFileText(dir / "GOLDEN.LST"), listed);
@@ -335,6 +341,7 @@ TEST(GoldenMarkers, AreReadOrRejected) {
       {" .DB \";\" ; = 3B", "", "3B ", "(none)"},
       {" LD A,5", "", "(none)", "(none)"},
       {"X .EQU 5 ;@def", "", "(none)", "(none)"},
+      {"; -- text ;@twin ;@undocumented", "", "(none)", "(none)"},
       {" LD A,5 ; = 3E 05 ?", "unknown marker '?'", "", ""},
       {" LD A,5 ; 3E 05", "comment without a marker (write ; -- text)", "", ""},
       {" LD A,5 ; !20@x", "bad column in marker !20@x", "", ""},

@@ -353,22 +353,6 @@ TEST(Summary, CountsDiagnosticsWithoutWrapping) {
   }
 }
 
-// make, found on the PATH as a shell would find it.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return "";
-  std::string list = path;
-  for (size_t start = 0; start <= list.size();) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    fs::path candidate = fs::path(list.substr(start, end - start)) / name;
-    std::error_code ignored;
-    if (end > start && fs::is_regular_file(candidate, ignored)) return candidate.string();
-    start = end + 1;
-  }
-  return "";
-}
-
 TEST(MakefileExample, BuildsBothExamplesAndFailsOnAFaultySource) {
   std::string make = FindOnPath("make");
   if (make.empty()) GTEST_SKIP() << "make is not on the PATH";

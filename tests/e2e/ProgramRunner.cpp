@@ -204,6 +204,21 @@ std::string IntelDataHex(const std::string& object) {
   return data;
 }
 
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return "";
+  std::string list = path;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    fs::path candidate = fs::path(list.substr(start, end - start)) / name;
+    std::error_code ignored;
+    if (end > start && fs::is_regular_file(candidate, ignored)) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
 int ErrorsDetected(const std::string& console) {
   size_t at = console.find(" Errors detected");
   if (at == std::string::npos || at < 6) return -1;

@@ -35,6 +35,10 @@ RunResult RunProgramLimited(const std::string& program, const std::vector<std::s
 bool FullDeviceAt(const std::filesystem::path& file);
 inline constexpr const char* kNoFullDevice = "this host has no device that is always full";
 
+// The full path of a program found in a folder of PATH, or "" when none has it; for the
+// tests of independent tools, which are skipped where the tool is missing.
+std::string FindOnPath(const std::string& name);
+
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 

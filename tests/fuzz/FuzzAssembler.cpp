@@ -4,7 +4,7 @@
 // (no disk fills up here, so a loss of synchronisation is always a fault). A first byte 7F
 // writes the rest of the input 32 times over, so that short inputs reach the spill files of
 // the record stream and the expression list; a first byte 7E adds the switches -O +D
-// (segment files, symbol file).
+// (segment files, symbol file); a first byte 7D adds --undocumented.
 
 #include <cstdint>
 #include <cstdio>
@@ -64,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
   int copies = 1;
   bool moreOutputs = false;
-  if (size > 0 && (data[0] == 0x7F || data[0] == 0x7E)) {
+  bool undocumented = false;
+  if (size > 0 && (data[0] == 0x7F || data[0] == 0x7E || data[0] == 0x7D)) {
     copies = data[0] == 0x7F ? 32 : 1;
     moreOutputs = data[0] == 0x7E;
+    undocumented = data[0] == 0x7D;
     ++data;
     --size;
   }
@@ -81,10 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char name[] = "FUZZ";
   char noObjectFile[] = "-O";
   char symbolFile[] = "+D";
+  char undocumentedOption[] = "--undocumented";
   char* argv[] = {program, name, noObjectFile, symbolFile, nullptr};
+  char* undocumentedArgv[] = {program, undocumentedOption, name, nullptr};
   std::string console;
   ConsoleCapture(&console);
-  Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
+  if (undocumented) {
+    Main(3, undocumentedArgv, FUZZ_BACKEND);
+  } else {
+    Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
+  }
   ConsoleCapture(nullptr);
   if (console.find("loss of sync") != std::string::npos ||
       console.find("lost sync") != std::string::npos) {

@@ -23,14 +23,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 TEST(I8085Seeds, RowsHaveTheFixedLayout) {
-  ASSERT_EQ(kI8085Backend.seedCount, 120);
+  ASSERT_EQ(kI8085Backend.seedCount, 132);
   for (int i = 0; i < kI8085Backend.seedCount; ++i) {
     const SeedEntry& row = kI8085Backend.seedTable[i];
     EXPECT_EQ(row.nameLength, 8) << i;
     EXPECT_EQ(row.unused, 2) << i;
     EXPECT_EQ(row.valueLow | row.valueHigh, 0) << i;
-    EXPECT_EQ(row.machineLevel, 1) << i;
-    EXPECT_EQ(row.redefinable, i >= 113 ? 1 : 0) << SeedRowName(row);
+    // Rows 93 to 104 name the undocumented instructions.
+    EXPECT_EQ(row.machineLevel, i >= 93 && i < 105 ? kUndocumentedLevel : 1) << SeedRowName(row);
+    EXPECT_EQ(row.redefinable, i >= 125 ? 1 : 0) << SeedRowName(row);
   }
 }
 
@@ -47,7 +48,9 @@ TEST(I8085Seeds, MnemonicsAreAlphabeticalWithConsecutiveKinds) {
 
 TEST(I8085Seeds, RegisterAndGenericRowsFollowTheTableOrder) {
   const char* names[] = {
-      "A", "B", "C", "D", "E", "H", "L", "M", "BC", "DE", "HL", "SP", "PSW", "", ".NULL",
+      "A", "B", "C", "D", "E", "H", "L", "M", "BC", "DE", "HL", "SP", "PSW",
+      "ARHL", "DSUB", "JK", "JNK", "JNX5", "JX5", "LDHI", "LDSI", "LHLX", "RDEL", "RSTV", "SHLX",
+      "", ".NULL",
       ".OPDEF", ".ORG", ".EJECT", ".PAGE", ".SET", ".DB", ".DW", ".DRW", ".DS", ".RS",
       ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".CEQU", ".CSET", ".TITLE", ".END", "AND", "OR",
       "NOT", "XOR", "MOD", "SHL", "SHR"};

@@ -46,10 +46,12 @@ const CpuBackend kTestBackend = {
     {9, 10, 11, 12, 13, 14}, nullptr, nullptr,
 };
 
+// Seeded with every row up to maxLevel, the undocumented level unless a test says otherwise.
 struct Table {
   Options options;
   std::unique_ptr<AssemblyState> state;
-  explicit Table(const CpuBackend& backend = kTestBackend) {
+  explicit Table(const CpuBackend& backend = kTestBackend, int16_t maxLevel = kUndocumentedLevel) {
+    options.maxMachineLevel = maxLevel;
     state = CreateAssemblyState(options, backend);
     SeedSymbols(*state);
   }
@@ -187,6 +189,26 @@ TEST(SymbolTable, SeedingCopiesEveryRowAndEmptiesTheBuckets) {
   SeedSymbols(*table.state);
   EXPECT_EQ(table.Lookup("LATER")->kind, TokenKind::NewSymbol);
   EXPECT_EQ(table.Walk().size(), std::size(kSeeds) + 1);
+}
+
+// A row above the highest level the program accepts leaves its name to the source: the
+// first lookup creates an ordinary new symbol.
+TEST(SymbolTable, RowsAboveTheHighestAcceptedLevelAreNotSeeded) {
+  Table table(kTestBackend, 1);
+  EXPECT_EQ(table.Walk().size(), std::size(kSeeds) - 1);
+  SymbolRecord* ix = table.Lookup("IX");
+  EXPECT_EQ(ix->kind, TokenKind::NewSymbol);
+  EXPECT_FALSE(ix->defined);
+  EXPECT_EQ(ix->machineLevel, 1);
+  EXPECT_EQ(table.Lookup("LD")->kind, 67);
+  for (const CpuBackend* backend : {&kZ80Backend, &kI8085Backend}) {
+    Table program(*backend, 1);
+    int documented = 0;
+    for (int i = 0; i < backend->seedCount; ++i) {
+      if (backend->seedTable[i].machineLevel <= 1) ++documented;
+    }
+    EXPECT_EQ(program.Walk().size(), static_cast<size_t>(documented)) << backend->programName;
+  }
 }
 
 TEST(SymbolTable, ProgramTablesSeedOneRecordPerRow) {

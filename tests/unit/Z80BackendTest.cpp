@@ -28,14 +28,21 @@ bool IsOperatorWord(const std::string& name) {
   return false;
 }
 
+bool IsUndocumentedName(const std::string& name) {
+  for (const char* word : {"SLL", "IXH", "IXL", "IYH", "IYL", "F"}) {
+    if (name == word) return true;
+  }
+  return false;
+}
+
 TEST(Z80Seeds, RowsHaveTheFixedLayout) {
-  ASSERT_EQ(kZ80Backend.seedCount, 116);
+  ASSERT_EQ(kZ80Backend.seedCount, 122);
   for (int i = 0; i < kZ80Backend.seedCount; ++i) {
     const SeedEntry& row = kZ80Backend.seedTable[i];
     std::string name = RowName(row);
     EXPECT_EQ(row.nameLength, 8) << name;
     EXPECT_EQ(row.unused, 2) << name;
-    EXPECT_EQ(row.machineLevel, 1) << name;
+    EXPECT_EQ(row.machineLevel, IsUndocumentedName(name) ? kUndocumentedLevel : 1) << name;
     EXPECT_EQ(row.redefinable, IsOperatorWord(name) ? 1 : 0) << name;
     for (int j = 0; j < i; ++j) EXPECT_NE(RowName(kZ80Backend.seedTable[j]), name);
   }
@@ -56,7 +63,9 @@ TEST(Z80Seeds, MnemonicsAreAlphabeticalWithTheirKinds) {
   for (const char* dotted : {"AND.....", "OR .....", "XOR....."}) {
     EXPECT_NE(FindRow(dotted), nullptr) << dotted;
   }
-  for (int kind = 157; kind <= 166; ++kind) {
+  EXPECT_EQ(FamilyOfKind(Z80Kind::Sll).family, Z80Family::Rotate);
+  EXPECT_EQ(FamilyOfKind(Z80Kind::Sll).registerOp, 0x30);
+  for (int kind = 158; kind <= 166; ++kind) {
     EXPECT_EQ(FamilyOfKind(static_cast<uint8_t>(kind)).family, Z80Family::None) << kind;
   }
 }
@@ -73,6 +82,9 @@ TEST(Z80Seeds, RegistersPairsAndConditions) {
       {"D", 71, 2},  {"E", 72, 3},  {"H", 73, 4},  {"L", 74, 5},     {"BC", 76, 0},
       {"DE", 77, 1}, {"HL", 75, 2}, {"SP", 80, 3}, {"IX", 78, 0xDD}, {"IY", 79, 0xFD},
       {"AF", 68, 3}, {"R", 89, 0},  {"I", 90, 0},
+      // The undocumented ones: an index half is H or L (low byte) under its prefix (high).
+      {"IXH", 168, 0xDD04}, {"IXL", 169, 0xDD05}, {"IYH", 170, 0xFD04}, {"IYL", 171, 0xFD05},
+      {"F", 172, 6},
   };
   for (const Case& c : cases) {
     const SeedEntry* row = FindRow(c.name);
@@ -159,7 +171,7 @@ TEST(Z80PassOne, LabelsAreDefinedEvenWhenTheInstructionIsWrong) {
 TEST(Z80PassTwo, UnwrittenRecordTypesReportAnAssemblerFailure) {
   Options options;
   auto state = CreateAssemblyState(options, kZ80Backend);
-  for (uint8_t type : {28, 29, 33, 34, 35, 43, 127}) {
+  for (uint8_t type : {28, 29, 33, 34, 35, 44, 127}) {
     std::string console;
     state->streamPos = 0;
     state->passTwo.recordByte = type;
