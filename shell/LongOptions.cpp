@@ -124,7 +124,7 @@ without separators and scanned as one text):
   +-Hdd     listing page length in lines (66)
   +-L       write the listing NAME.LST (on)
   +-Md      machine level: 1 (the default) or 0, which warns on every statement;
-            with --undocumented also 2, the default then, for the undocumented ones
+            with --undocumented also 2 (then the default): the undocumented ones
   +-O       one object file (on); -O with segments: one SEGNAME.SEG per segment
   +-Pdev:   device prefix of the listing and symbol file names
   +-S       symbol table at the end of the listing (on)
