@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -48,11 +49,26 @@ int OpenOrDie(const char* path, int flags) {
   _exit(127);
 }
 
+// Pipes that no other child inherits, so that children started at once from several threads
+// each end their own pipes when they end.
+void MakePipe(int ends[2]) {
+  if (pipe(ends) != 0) std::abort();
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
+bool FileHasReached(const std::string& path, long long bytes) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && static_cast<long long>(info.st_size) >= bytes;
+}
+
 }  // namespace
 
 ChildOutcome RunChildProgram(const ChildProgram& child) {
   int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  MakePipe(in);
+  MakePipe(out);
+  MakePipe(err);
   pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) StartChild(child, in, out, err);
@@ -74,6 +90,7 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   int open = 2;
   char buffer[65536];
   int watchdogSeconds = child.watchdogSeconds;
+  bool interruptDue = child.interruptSignal != 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
   while (open > 0) {
     int wait = -1;
@@ -82,11 +99,22 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
           deadline - std::chrono::steady_clock::now());
       wait = static_cast<int>(std::max<long long>(left.count(), 0));
     }
+    if (interruptDue) {
+      if (FileHasReached(child.interruptWhenFile, child.interruptAtBytes)) {
+        kill(pid, child.interruptSignal);
+        interruptDue = false;
+      } else if (wait < 0 || wait > 5) {
+        wait = 5;  // the file is looked at again soon
+      }
+    }
     int ready = poll(fds, 2, wait);
+    if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if (ready == 0) {
-      kill(pid, SIGKILL);  // a hang: the status then reports the signal
-      watchdogSeconds = 0;
+      if (watchdogSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);  // a hang: the status then reports the signal
+        watchdogSeconds = 0;
+      }
       continue;
     }
     for (int i = 0; i < 2; ++i) {
@@ -141,5 +169,5 @@ bool LimitOwnFileSize(long bytes) {
 HostTraits Host() {
   struct stat info;
   bool full = stat("/dev/full", &info) == 0;
-  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n"};
+  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n", true, true};
 }
