@@ -25,7 +25,7 @@ bool FlushText(HostFile& file) {
   if (file.textLength == 0) return true;
   if (!WriteAll(file.handle, file.textBuffer, file.textLength)) {
     if (file.shortWriteEndsRun) return false;
-    ReportShortWrite(file);
+    ReportIncompleteFile(file, "write");
   }
   file.textLength = 0;
   return true;
@@ -78,16 +78,16 @@ long WriteFileBlock(HostFile& file, const void* buffer, size_t count) {
   if (written < 0) FailIo("write", file.name);
   if (static_cast<size_t>(written) < count) {
     if (file.shortWriteEndsRun) FailIo("write", file.name);
-    ReportShortWrite(file);
+    ReportIncompleteFile(file, "write");
   }
   return written;
 }
 
-void ReportShortWrite(HostFile& file) {
+void ReportIncompleteFile(HostFile& file, const char* operation) {
   anyFileFellShort = true;
   if (file.fellShort) return;
   file.fellShort = true;
-  ReportFailure("write", file.name, LastFailureReason());
+  ReportFailure(operation, file.name, LastFailureReason());
 }
 
 bool AnyFileFellShort() { return anyFileFellShort; }

@@ -24,7 +24,7 @@ struct HostFile {
   size_t textLength = 0;
   // What a write that falls short (a full disk, a size limit) does: true ends the run at once
   // (FailIo); false, for files the run can finish without (the listing, the symbol file),
-  // reports the file once with ReportShortWrite and lets the run go on to status 2.
+  // reports the file once with ReportIncompleteFile and lets the run go on to status 2.
   bool shortWriteEndsRun = true;
   bool fellShort = false;
 };
@@ -53,9 +53,10 @@ long WriteBlock(HostFile& file, const void* buffer, size_t count);
 // WriteBlock with the failures dealt with as the file's shortWriteEndsRun says; any other
 // failure ends the run. The one write path of the block-written files (listing, spill data).
 long WriteFileBlock(HostFile& file, const void* buffer, size_t count);
-// The report of a file that could not be written whole, once per file: one line on standard
-// error naming the file and the system's reason; the run then ends with status 2.
-void ReportShortWrite(HostFile& file);
+// The report of an output file that could not be created or written whole, once per file:
+// one line on standard error naming the operation, the file and the system's reason, as
+// FailIo's; the run goes on and then ends with status 2.
+void ReportIncompleteFile(HostFile& file, const char* operation);
 // True once any file of this run fell short: the run's end status is 2.
 bool AnyFileFellShort();
 bool CloseFile(HostFile& file);                                // flushes pending text first

@@ -270,6 +270,7 @@ void OpenListing(AssemblyState& state) {
     state.listingEnd = kBlockSize - 1;
     state.listingFile.shortWriteEndsRun = false;  // the run finishes without the listing
     if (!CreateEmpty(state.listingFile, options.listingName)) {
+      ReportIncompleteFile(state.listingFile, "create");
       QueueDiagnostic(state, 42, 0);
       options.listingRequested = false;
     }

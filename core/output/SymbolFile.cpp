@@ -12,6 +12,7 @@ void OpenSymbolFile(AssemblyState& state) {
   if (!options.symbolFileRequested) return;
   state.symbolFile.shortWriteEndsRun = false;  // the run finishes without the symbol file
   if (!CreateEmpty(state.symbolFile, options.symbolName)) {
+    ReportIncompleteFile(state.symbolFile, "create");
     QueueDiagnostic(state, 42, 0);
     options.symbolFileRequested = false;
   }
