@@ -41,6 +41,9 @@ long CurrentProcessId();
 // bytes -1 lifts the limit again. False where the host has no such limit.
 bool LimitOwnFileSize(long bytes);
 
+// Makes a FIFO (a named pipe) at the host path; false where the host has none.
+bool MakeFifo(const std::string& path);
+
 // What the host offers the tests of failing disks and bad files.
 struct HostTraits {
   bool fileSizeLimit;            // RunChildProgram honours fileSizeLimit

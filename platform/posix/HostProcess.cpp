@@ -166,6 +166,8 @@ bool LimitOwnFileSize(long bytes) {
   return limited;
 }
 
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
 HostTraits Host() {
   struct stat info;
   bool full = stat("/dev/full", &info) == 0;
