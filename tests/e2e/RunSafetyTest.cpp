@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWatchdogSeconds = 600;
+constexpr int kHangUp = 1;  // SIGHUP, which <csignal> does not name on every host
 
 // The names in a directory, sorted, each with its contents.
 std::map<std::string, std::string> DirectoryContents(const fs::path& dir) {
@@ -149,7 +150,7 @@ TEST(InterruptedRun, LeavesNothingButWhatWasThereAndEndsWithTheSignalsStatus) {
     const std::string* program;
     int signal;
     int status;
-  } cases[] = {{&kCrossZ80, SIGINT, 130}, {&kCross85, SIGTERM, 143}, {&kCrossZ80, SIGHUP, 129}};
+  } cases[] = {{&kCrossZ80, SIGINT, 130}, {&kCross85, SIGTERM, 143}, {&kCrossZ80, kHangUp, 129}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     ChildProgram child;
@@ -177,28 +178,35 @@ TEST(InterruptedRun, LeavesNothingButWhatWasThereAndEndsWithTheSignalsStatus) {
 TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
   struct Case {
     const char* what;
+    const char* name;   // the source's name on the command line, .ASM added
     bool (*make)(const fs::path& source);
   } cases[] = {
-      {"a FIFO without a writer", [](const fs::path& source) { return MakeFifo(source.string()); }},
-      {"a character device",
+      {"a FIFO without a writer", "TEST",
+       [](const fs::path& source) { return MakeFifo(source.string()); }},
+      {"a character device", "TEST",
        [](const fs::path& source) {
          std::error_code failed;
+         if (Host().driveLetters || !fs::exists("/dev/null")) return false;
          fs::create_symlink("/dev/null", source, failed);
-         return !failed && fs::exists("/dev/null");
+         return !failed;
        }},
+      // Windows: the null device answers to NUL with any extension, in any folder.
+      {"the null device by its name", "NUL", [](const fs::path&) { return Host().driveLetters; }},
   };
   int tried = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::path dir = MakeScratchDir();
-    if (c.make(dir / "TEST.ASM")) {
+    std::string source = std::string(c.name) + ".ASM";
+    if (c.make(dir / source)) {
       ++tried;
+      size_t before = DirectoryContents(dir).size();
       for (const std::string& program : kEachProgram) {
-        RunResult run = RunProgramLimited(program, {"TEST"}, dir, -1, 60);
+        RunResult run = RunProgramLimited(program, {c.name}, dir, -1, 60);
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(run.errors, "cannot read file TEST.ASM: not a regular file\n");
+        EXPECT_EQ(run.errors, "cannot read file " + source + ": not a regular file\n");
         EXPECT_EQ(run.output.find("start assembly"), std::string::npos) << run.output;
-        EXPECT_EQ(DirectoryContents(dir).size(), 1u);
+        EXPECT_EQ(DirectoryContents(dir).size(), before);
       }
     }
     RemoveScratchDir(dir);
