@@ -61,9 +61,7 @@ std::vector<std::string> DirectoryNames(const fs::path& dir) {
 }
 
 void ExpectNoSpillFileLeft(const fs::path& dir) {
-  for (const std::string& name : DirectoryNames(dir)) {
-    EXPECT_EQ(name.find("cross8"), std::string::npos) << name;
-  }
+  EXPECT_EQ(SpillFilesIn(dir), std::vector<std::string>{});
 }
 
 class FailingOutput : public testing::TestWithParam<const Cpu*> {

@@ -35,6 +35,10 @@ RunResult RunProgramLimited(const std::string& program, const std::vector<std::s
 bool FullDeviceAt(const std::filesystem::path& file);
 inline constexpr const char* kNoFullDevice = "this host has no device that is always full";
 
+// The files in a directory that look like a run's spill data: the private names the programs
+// spill under where the host gives files no nameless form, and the fixed names of old.
+std::vector<std::string> SpillFilesIn(const std::filesystem::path& dir);
+
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 

@@ -272,7 +272,7 @@ TEST(RunOutcome, AnOutputFileThatCannotBeCreatedEndsTheRunWithOneErrorLine) {
   EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
   EXPECT_NE(run.errors.find("TEST.OBJ"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.back(), '\n');
-  EXPECT_FALSE(scratch.Has("z0z0z0z0.tmp"));
+  EXPECT_EQ(SpillFilesIn(scratch.dir), std::vector<std::string>{});
 }
 
 TEST(RunOutcome, AnOutputFileThatCannotBeCreatedEndsTheRunWithoutSummary) {
