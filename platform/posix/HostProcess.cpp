@@ -30,6 +30,14 @@ int OpenOrDie(const char* path, int flags) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
   }
+  if (child.interruptSignal != 0) {
+    // A signal this process ignores (a test run in the background) would stay ignored.
+    signal(child.interruptSignal, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, child.interruptSignal);
+    sigprocmask(SIG_UNBLOCK, &own, nullptr);
+  }
   dup2(child.input != nullptr ? in[0] : OpenOrDie("/dev/null", O_RDONLY), 0);
   if (child.outputFile.empty()) {
     dup2(out[1], 1);
