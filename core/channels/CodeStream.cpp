@@ -18,8 +18,9 @@ void SpillStreamBlock(AssemblyState& state) {
 
 void LoadStreamBlock(AssemblyState& state) {
   // A correct stream ends with its 27 before the file does; a file that ends first ends the
-  // stream there, so pass two cannot replay a stale block. A reader out of step that runs past the end of a stream that never spilled meets end
-  // records the same way, rather than a read of a file that does not exist.
+  // stream there, so pass two cannot replay a stale block. A reader out of step that runs past
+  // the end of a stream that never spilled meets end records the same way, rather than a read
+  // of a file that does not exist.
   long count = 0;
   if (state.streamSpilled && IsOpen(state.streamFile)) {
     count = ReadBlock(state.streamFile, state.streamBuffer, kBlockSize);

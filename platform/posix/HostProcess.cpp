@@ -28,7 +28,9 @@ int OpenOrDie(const char* path, int flags) {
   if (child.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(child.fileSizeLimit), static_cast<rlim_t>(child.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
+    // The default action, as from a shell: the programs themselves turn SIGXFSZ into a short
+    // write, and the tests show that they do.
+    signal(SIGXFSZ, SIG_DFL);
   }
   if (child.interruptSignal != 0) {
     // A signal this process ignores (a test run in the background) would stay ignored.

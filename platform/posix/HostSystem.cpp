@@ -239,7 +239,10 @@ long long FileSizeOf(const HostFile& file) {
 
 bool RemoveHostPath(const char* path) { return unlink(path) == 0; }
 
+// A file-size limit (ulimit -f) then makes a write come up short, reported like a full disk,
+// instead of killing the program with its outputs half written.
 void InstallInterruptHandlers(void (*cleanup)()) {
+  signal(SIGXFSZ, SIG_IGN);
   interruptCleanup = cleanup;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;

@@ -22,7 +22,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::filesystem::path& dir, const std::string* stdinText = nullptr);
 
 // As RunProgram with standard input the null device, but every file the child writes is
-// limited to fileSizeLimit bytes (a full disk: writes past it come up short; -1 for no limit;
+// limited to fileSizeLimit bytes (as ulimit -f does, SIGXFSZ left to the program, which takes
+// a write past it as a short write, like one to a full disk; -1 for no limit;
 // honoured only where Host().fileSizeLimit says so), and a child still running after
 // watchdogSeconds is killed (exitStatus 128 + 9), so that a hang fails the test instead of
 // stalling the suite.
