@@ -141,6 +141,8 @@ TEST_F(ParallelRuns, MakeWithEightJobsBuildsWhatEachRunAloneBuilds) {
 // object file are being written: only what was there before stays, and the status is the
 // shell's for a run ended by that signal.
 TEST(InterruptedRun, LeavesNothingButWhatWasThereAndEndsWithTheSignalsStatus) {
+  // Windows: Ctrl-C and Ctrl-Break reach only a child that shares a console with the test, and
+  // wine delivers neither to a child of a test run without a console.
   if (!Host().interrupts) GTEST_SKIP() << "this host's tests cannot interrupt a child";
   fs::path dir = MakeScratchDir();
   WriteFileText(dir / "BIG.ASM", SpillingSource(1000000, 3));
