@@ -6,15 +6,27 @@
 
 #include "platform/Console.h"
 #include "platform/HostSystem.h"
+#include "platform/PendingOutputs.h"
 
 namespace {
 
-void (*failureCleanup)(void*) = nullptr;
-void* failureContext = nullptr;
+bool anyFileFellShort = false;
 
+void ReportFailure(const char* operation, std::string_view name, const std::string& reason) {
+  ConsoleFlush();
+  std::string_view end = ConsoleLineEnd();
+  std::fprintf(stderr, "cannot %s file %.*s: %s%.*s", operation, static_cast<int>(name.size()),
+               name.data(), reason.c_str(), static_cast<int>(end.size()), end.data());
+  std::fflush(stderr);
+}
+
+// A text that does not fit where the file may fall short is dropped after the report.
 bool FlushText(HostFile& file) {
   if (file.textLength == 0) return true;
-  if (!WriteAll(file.handle, file.textBuffer, file.textLength)) return false;
+  if (!WriteAll(file.handle, file.textBuffer, file.textLength)) {
+    if (file.shortWriteEndsRun) return false;
+    ReportIncompleteFile(file, "write");
+  }
   file.textLength = 0;
   return true;
 }
@@ -61,23 +73,33 @@ void WriteTextLine(HostFile& file, std::string_view text) {
   WriteText(file, "\r\n");
 }
 
-void FailIo(const char* operation, std::string_view name) {
-  std::string reason = LastFailureReason();
-  ConsoleFlush();
-  std::string_view end = ConsoleLineEnd();
-  std::fprintf(stderr, "cannot %s file %.*s: %s%.*s", operation, static_cast<int>(name.size()),
-               name.data(), reason.c_str(), static_cast<int>(end.size()), end.data());
-  std::fflush(stderr);
-  if (void (*cleanup)(void*) = failureCleanup) {
-    failureCleanup = nullptr;
-    cleanup(failureContext);
+long WriteFileBlock(HostFile& file, const void* buffer, size_t count) {
+  long written = WriteBlock(file, buffer, count);
+  if (written < 0) FailIo("write", file.name);
+  if (static_cast<size_t>(written) < count) {
+    if (file.shortWriteEndsRun) FailIo("write", file.name);
+    ReportIncompleteFile(file, "write");
   }
-  std::exit(2);
+  return written;
 }
 
-void SetFailureCleanup(void (*cleanup)(void* context), void* context) {
-  failureCleanup = cleanup;
-  failureContext = context;
+void ReportIncompleteFile(HostFile& file, const char* operation) {
+  anyFileFellShort = true;
+  if (file.fellShort) return;
+  file.fellShort = true;
+  ReportFailure(operation, file.name, LastFailureReason());
+}
+
+bool AnyFileFellShort() { return anyFileFellShort; }
+
+void FailIo(const char* operation, std::string_view name) {
+  FailIoBecause(operation, name, LastFailureReason().c_str());
+}
+
+void FailIoBecause(const char* operation, std::string_view name, const char* reason) {
+  ReportFailure(operation, name, reason);
+  RemovePendingOutputs();
+  std::exit(2);
 }
 
 void FailIoExists(const char* operation, std::string_view name) {

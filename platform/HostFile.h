@@ -22,6 +22,11 @@ struct HostFile {
   std::string hostPath;   // the path actually opened
   char textBuffer[8192];  // pending text of a file written with WriteText
   size_t textLength = 0;
+  // What a write that falls short (a full disk, a size limit) does: true ends the run at once
+  // (FailIo); false, for files the run can finish without (the listing, the symbol file),
+  // reports the file once with ReportIncompleteFile and lets the run go on to status 2.
+  bool shortWriteEndsRun = true;
+  bool fellShort = false;
 };
 
 // Maps a DOS-form name to a host path. On POSIX each backslash becomes '/' and, with
@@ -33,15 +38,33 @@ bool IsOpen(const HostFile& file);
 // All return false (or -1) and keep the system's reason for FailIo; the caller decides
 // whether that ends the run.
 bool OpenForReading(HostFile& file, std::string_view dosName);
-bool CreateEmpty(HostFile& file, std::string_view dosName);   // create or truncate, write only
+// Create or truncate, write only. The file counts as one of the run's pending outputs
+// (PendingOutputs.h) from the moment it exists, so that an interrupt cannot leave it behind.
+bool CreateEmpty(HostFile& file, std::string_view dosName);
 bool OpenForAppend(HostFile& file, std::string_view dosName);
-bool RewindForReading(HostFile& file);                         // reopen an existing file at its start
+// Spill data of one run, for reading and writing: a file of its own in the current directory
+// that no other run can name or open, gone once it is closed or the program ends in any way.
+// `label` is the name messages show.
+bool CreateSpillFile(HostFile& file, std::string_view label);
+bool RewindFile(HostFile& file);                               // back to the start, same handle
 long ReadBlock(HostFile& file, void* buffer, size_t count);    // bytes read, 0 at end, -1 on error
 // Bytes written; a full device counts as a short write (possibly 0), -1 on any other error.
 long WriteBlock(HostFile& file, const void* buffer, size_t count);
+// WriteBlock with the failures dealt with as the file's shortWriteEndsRun says; any other
+// failure ends the run. The one write path of the block-written files (listing, spill data).
+long WriteFileBlock(HostFile& file, const void* buffer, size_t count);
+// The report of an output file that could not be created or written whole, once per file:
+// one line on standard error naming the operation, the file and the system's reason, as
+// FailIo's; the run goes on and then ends with status 2.
+void ReportIncompleteFile(HostFile& file, const char* operation);
+// True once any file of this run fell short: the run's end status is 2.
+bool AnyFileFellShort();
 bool CloseFile(HostFile& file);                                // flushes pending text first
 bool DeleteHostFile(std::string_view dosName);
 bool IsDirectory(const HostFile& file);
+// A plain file on a disk, which can be read twice: not a FIFO, pipe, terminal or other device.
+bool IsRegularFile(const HostFile& file);
+long long FileSizeOf(const HostFile& file);                    // -1 when unknown
 bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file
 // Two names of files that need not exist yet would name one file (C:A.B and A.B on a host
 // whose current drive is C).
@@ -52,16 +75,16 @@ DateTime LocalDateTime(time_t seconds);
 // The fields of a broken-down local time, for the hosts' LocalDateTime.
 DateTime DateTimeOf(const std::tm& local);
 
-// Text files (object and symbol files): buffered, every failure is fatal.
+// Text files (object and symbol files): buffered; a short write is dealt with as the file's
+// shortWriteEndsRun says, every other failure is fatal.
 void WriteText(HostFile& file, std::string_view text);
 void WriteTextLine(HostFile& file, std::string_view text);     // text and CR LF
 
 // Ends the program: one line on standard error naming the operation, the file and the
-// system's reason for the last failed call, then the cleanup set below (once), then exit
-// status 2.
+// system's reason for the last failed call, then the removal of the outputs the run leaves
+// incomplete (PendingOutputs.h), then exit status 2.
 [[noreturn]] void FailIo(const char* operation, std::string_view name);
 // As FailIo, with "file exists" as the reason: the run refuses to write over the named file.
 [[noreturn]] void FailIoExists(const char* operation, std::string_view name);
-// What FailIo runs before the program ends (the run's temporary files); nullptr for nothing.
-// The cleanup must not fail fatally itself.
-void SetFailureCleanup(void (*cleanup)(void* context), void* context);
+// As FailIo, with the reason given.
+[[noreturn]] void FailIoBecause(const char* operation, std::string_view name, const char* reason);

@@ -1,6 +1,7 @@
 // Processes for the tests and the benchmark (the programs start nothing, so they do not link
-// this unit): a child program run to its end with its console captured, work done in a process
-// apart, this process's id and file-size limit, and what the host offers the failure tests.
+// this unit): a child program run to its end with its console captured (several may run at
+// once from threads of their own), work done in a process apart, this process's id and
+// file-size limit, and what the host offers the failure tests.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@ struct ChildProgram {
   std::string outputFile;          // not empty: standard output goes to this file, uncaptured
   long fileSizeLimit = -1;         // bytes per file the child may write; -1: none (POSIX only)
   int watchdogSeconds = 0;         // kill a child still running after this; 0: wait for ever
+  // Not 0: this signal is sent to the child (POSIX only) once the file interruptWhenFile
+  // (a host path) holds interruptAtBytes bytes or more: an interrupt in the middle of a run.
+  int interruptSignal = 0;
+  std::string interruptWhenFile;
+  long long interruptAtBytes = 0;
 };
 
 struct ChildOutcome {
@@ -35,6 +41,9 @@ long CurrentProcessId();
 // bytes -1 lifts the limit again. False where the host has no such limit.
 bool LimitOwnFileSize(long bytes);
 
+// Makes a FIFO (a named pipe) at the host path; false where the host has none.
+bool MakeFifo(const std::string& path);
+
 // What the host offers the tests of failing disks and bad files.
 struct HostTraits {
   bool fileSizeLimit;            // RunChildProgram honours fileSizeLimit
@@ -43,5 +52,7 @@ struct HostTraits {
   bool driveLetters;             // names may start with a drive letter
   const char* fullDevice;        // a device on which every write fails for lack of space, or ""
   const char* consoleLineEnd;    // how the programs end their console lines
+  bool namelessSpillFiles;       // spill files have no name in the directory (else a private one)
+  bool interrupts;               // RunChildProgram can interrupt a child (interruptSignal)
 };
 HostTraits Host();

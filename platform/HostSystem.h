@@ -19,6 +19,11 @@ void NoteFileExists();
 long LastFailureCode();
 void RestoreFailureCode(long code);
 
+// Removes a file by its host path; safe inside a signal handler (or the host's equivalent).
+bool RemoveHostPath(const char* path);
+// Runs `cleanup` when the program is interrupted, then ends it as that interrupt does.
+void InstallInterruptHandlers(void (*cleanup)());
+
 // The console's line end on this host, and the set-up of the standard streams (untranslated
 // bytes, so that only ConsoleLine decides how a line ends).
 std::string_view ConsoleLineEnd();

@@ -139,14 +139,16 @@ value follows "=" or comes as the next argument):)";
 
 constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory: NAME.OBJ (object file), NAME.LST
-(listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments);
-z0z0z0z0.tmp and z1z1z1z1.tmp only while a large source is assembled.
+(listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments). A large
+source spills into files of the run's own that no other run shares and none
+leaves behind; an interrupt removes the outputs the run was writing.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered
   1  it reported diagnostics and --fail-on-errors was given
   2  an input/output failure ended the run, a long option was refused, or
-     standard input ended while the program was asking for a source file
+     standard input ended while the program was asking for a source file;
+     also when an output file could not be written whole
 )";
 
 // Line by line, so that each ends as the host's console expects.

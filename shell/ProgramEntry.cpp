@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/channels/CodeStream.h"
-#include "core/channels/ExpressionList.h"
 #include "core/engine/AssemblyRun.h"
 #include "core/lex/OptionScanner.h"
 #include "platform/Console.h"
 #include "platform/HostFile.h"
+#include "platform/PendingOutputs.h"
 #include "shell/CommandLine.h"
 #include "shell/LongOptions.h"
 #include "shell/StampLine.h"
@@ -19,18 +18,17 @@ namespace {
 constexpr int kExitComplete = 0;
 constexpr int kExitDiagnostics = 1;   // only with --fail-on-errors
 // Trouble: the set-up loop gives up when standard input ends (a prompt nobody can answer must
-// not spin for ever), and an unknown long option; FailIo uses the same status.
+// not spin for ever), an unknown long option, and an output file that fell short; FailIo uses
+// the same status.
 constexpr int kExitTrouble = 2;
 
 // True when one of the files the run will write is the open source itself, as with
 // TEST..ASM, whose derived listing and object names are the source name again. The symbol
-// file is checked even without D, since a .COMMAND line may ask for it; the spill files
-// because a large source would be overwritten in pass one and deleted after pass two.
+// file is checked even without D, since a .COMMAND line may ask for it.
 bool WouldOverwriteSource(const Options& options, const HostFile& source) {
   std::string_view listing;
   if (options.listingRequested) listing = options.listingName;
-  const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
-                                      kStreamFileName, kExprFileName};
+  const std::string_view outputs[] = {listing, options.objectName, options.symbolName};
   for (std::string_view name : outputs) {
     if (!name.empty() && SameHostFile(source, name)) {
       ConsoleLine(" output file would overwrite source: " + std::string(name));
@@ -61,12 +59,14 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
     case LongOptionOutcome::Version: PrintVersion(backend); ConsoleFlush(); return kExitComplete;
     case LongOptionOutcome::Refused: PrintLongOptionProblem(backend, problem); return kExitTrouble;
   }
+  InstallInterruptCleanup();
   int count = static_cast<int>(arguments.size());
   options.maxMachineLevel = options.undocumented ? kUndocumentedLevel : 1;
   options.assemble = true;
   ShowBanner(options, backend);
   SetDefaultOptions(options);
-  if (!ObtainSourceFile(options, count, arguments.data())) {
+  HostFile source;
+  if (!ObtainSourceFile(options, count, arguments.data(), source)) {
     ConsoleLine(" no more input: assembly abandoned");
     ConsoleFlush();
     return kExitTrouble;
@@ -74,9 +74,12 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
   int status = kExitComplete;
   if (options.assemble) {
     options.inputName = options.sourceName;
-    int64_t total = RunAssembly(options, backend);
+    int64_t total = RunAssembly(options, backend, source);
     if (options.failOnErrors && total != 0) status = kExitDiagnostics;
+  } else if (!CloseFile(source)) {
+    FailIo("close", source.name);
   }
+  if (AnyFileFellShort()) status = kExitTrouble;
   ConsoleFlush();
   return status;
 }
@@ -90,10 +93,9 @@ void ShowBanner(Options& options, const CpuBackend& backend) {
   ConsoleLine("  listing, symbol table and symbol file on request");
 }
 
-bool ObtainSourceFile(Options& options, int argc, char** argv) {
+bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source) {
   options.commandErrorCount = 0;
   bool openFailed = false;
-  HostFile source;
   for (;;) {
     PrintCommandErrors(options);
     if (openFailed) ConsoleLine(" cannot find file: " + options.sourceName);
@@ -103,6 +105,8 @@ bool ObtainSourceFile(Options& options, int argc, char** argv) {
 
     // A directory opens on the host but cannot be read as a source.
     bool opened = OpenForReading(source, options.sourceName) && !IsDirectory(source);
+    // A FIFO, a terminal or a device cannot be read a second time for pass two.
+    if (opened && !IsRegularFile(source)) FailIoBecause("read", source.name, "not a regular file");
     openFailed = !opened;
     if (opened && options.commandErrorCount == 0 &&
         !(options.assemble &&
@@ -114,6 +118,5 @@ bool ObtainSourceFile(Options& options, int argc, char** argv) {
   options.listingActive = options.listingRequested;
   options.parsingCommandLine = false;
   BuildStampLine(options, source);
-  if (!CloseFile(source)) FailIo("close", source.name);
   return true;
 }

@@ -3,8 +3,10 @@
 #pragma once
 #include "core/state/CpuBackend.h"
 #include "core/state/Options.h"
+#include "platform/HostFile.h"
 
 int Main(int argc, char** argv, const CpuBackend& backend);
 void ShowBanner(Options& options, const CpuBackend& backend);
-// Returns false when the set-up loop cannot go on (end of standard input).
-bool ObtainSourceFile(Options& options, int argc, char** argv);
+// Leaves the source open in `source`, the handle the assembly reads. Returns false when the
+// set-up loop cannot go on (end of standard input).
+bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source);

@@ -1,7 +1,5 @@
 #include "core/channels/CodeStream.h"
 
-#include "core/channels/Diagnostics.h"
-
 void ResetCodeStream(AssemblyState& state) {
   state.streamSpilled = false;
   state.streamPos = 0;
@@ -10,24 +8,23 @@ void ResetCodeStream(AssemblyState& state) {
 
 void SpillStreamBlock(AssemblyState& state) {
   if (!state.streamSpilled) {
-    if (!CreateEmpty(state.streamFile, kStreamFileName)) FailIo("create", kStreamFileName);
+    if (!CreateSpillFile(state.streamFile, kStreamSpillLabel)) FailIo("create", kStreamSpillLabel);
     state.streamSpilled = true;
   }
-  long written = WriteBlock(state.streamFile, state.streamBuffer, kBlockSize);
-  if (written < 0) FailIo("write", kStreamFileName);
-  if (written < kBlockSize) QueueDiagnostic(state, 1, 0);
+  // A block that does not fit ends the run: pass two could not replay the stream.
+  WriteFileBlock(state.streamFile, state.streamBuffer, kBlockSize);
   state.streamPos = 0;
 }
 
 void LoadStreamBlock(AssemblyState& state) {
-  // A correct stream ends with its 27 before the file does. A spill file cut short by a
-  // full disk ends the stream where the file ends, so pass two cannot replay a stale block.
-  // A reader out of step that runs past the end of a stream that never spilled meets end
-  // records the same way, rather than a read of a file that does not exist.
+  // A correct stream ends with its 27 before the file does; a file that ends first ends the
+  // stream there, so pass two cannot replay a stale block. A reader out of step that runs past
+  // the end of a stream that never spilled meets end records the same way, rather than a read
+  // of a file that does not exist.
   long count = 0;
   if (state.streamSpilled && IsOpen(state.streamFile)) {
     count = ReadBlock(state.streamFile, state.streamBuffer, kBlockSize);
-    if (count < 0) FailIo("read", kStreamFileName);
+    if (count < 0) FailIo("read", kStreamSpillLabel);
   }
   for (long i = count; i < kBlockSize; ++i) state.streamBuffer[i] = RecordType::EndOfStream;
   state.streamPos = 0;
@@ -56,8 +53,7 @@ void StreamFinish(AssemblyState& state) {
     // never read.
     state.streamPos = state.streamEnd + 1;
     StreamPut(state, RecordType::EndOfStream);
-    if (!CloseFile(state.streamFile)) FailIo("close", kStreamFileName);
-    if (!OpenForReading(state.streamFile, kStreamFileName)) FailIo("open", kStreamFileName);
+    if (!RewindFile(state.streamFile)) FailIo("rewind", kStreamSpillLabel);
     LoadStreamBlock(state);
   } else {
     state.streamPos = 0;
@@ -66,8 +62,8 @@ void StreamFinish(AssemblyState& state) {
 
 void StreamDelete(AssemblyState& state) {
   if (!state.streamSpilled) return;
-  if (IsOpen(state.streamFile) && !CloseFile(state.streamFile)) FailIo("close", kStreamFileName);
-  if (!DeleteHostFile(kStreamFileName)) FailIo("delete", kStreamFileName);
+  // Closing the spill file is its removal.
+  if (IsOpen(state.streamFile) && !CloseFile(state.streamFile)) FailIo("close", kStreamSpillLabel);
   state.streamSpilled = false;
 }
 

@@ -1,5 +1,6 @@
 // The record stream between the passes: typed records in an 8192-byte buffer that spills to
-// "z0z0z0z0.tmp". Written by pass-one handlers, read by pass two and the back-ends.
+// a spill file of the run's own. Written by pass-one handlers, read by pass two and the
+// back-ends.
 #pragma once
 #include <cstdint>
 #include "core/state/AssemblyState.h"
@@ -14,7 +15,8 @@ enum : uint8_t {
 };
 }
 
-inline constexpr const char* kStreamFileName = "z0z0z0z0.tmp";
+// The spill file has no name; messages call it this.
+inline constexpr const char* kStreamSpillLabel = "<record stream spill>";
 
 void ResetCodeStream(AssemblyState& state);
 void SpillStreamBlock(AssemblyState& state);   // the full-buffer step of StreamPut

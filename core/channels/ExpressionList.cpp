@@ -71,16 +71,15 @@ uint32_t WideColumnOfEntry(const AssemblyState& state, int slot, uint8_t column)
 
 void WriteExprBlock(AssemblyState& state) {
   ++state.exprBlockNumber;
-  long written = WriteBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
-  if (written < 0) FailIo("write", kExprFileName);
-  if (written < static_cast<long>(sizeof state.exprBuffer)) QueueDiagnostic(state, 1, 0);
+  // A block that does not fit ends the run: pass two could not evaluate the list.
+  WriteFileBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
 }
 
 void StartSpill(AssemblyState& state) {
   if (state.exprSpilled) return;
   state.exprExhausted = false;
   // Marked spilled only once the file exists, so that a failed creation removes nothing.
-  if (!CreateEmpty(state.exprFile, kExprFileName)) FailIo("create", kExprFileName);
+  if (!CreateSpillFile(state.exprFile, kExprSpillLabel)) FailIo("create", kExprSpillLabel);
   state.exprSpilled = true;
 }
 
@@ -151,7 +150,7 @@ bool LoadNextExprBlock(AssemblyState& state) {
     return false;
   }
   long read = ReadBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
-  if (read < 0) FailIo("read", kExprFileName);
+  if (read < 0) FailIo("read", kExprSpillLabel);
   state.exprIndex = 0;
   ++state.exprBlockNumber;
   if (read < static_cast<long>(sizeof state.exprBuffer)) {
@@ -163,9 +162,12 @@ bool LoadNextExprBlock(AssemblyState& state) {
   return true;
 }
 
-void Push(uint16_t stack[], int& depth, uint16_t value) {
-  if (depth < kExprStackSlots) ++depth;
+// A push onto a full stack replaces the top value; false tells the caller so.
+bool Push(uint16_t stack[], int& depth, uint16_t value) {
+  bool fits = depth < kExprStackSlots;
+  if (fits) ++depth;
   stack[depth] = value;
+  return fits;
 }
 
 bool IsUnary(uint8_t kind) {
@@ -231,8 +233,7 @@ void FinishExprList(AssemblyState& state) {
     state.exprBlockNumber = -1;  // the first block read is block 0
     state.exprIndex = 0;
     state.exprBuffer[0].kind = TokenKind::BlockEnd;
-    if (!CloseFile(state.exprFile)) FailIo("close", kExprFileName);
-    if (!OpenForReading(state.exprFile, kExprFileName)) FailIo("open", kExprFileName);
+    if (!RewindFile(state.exprFile)) FailIo("rewind", kExprSpillLabel);
   } else {
     state.exprBlockNumber = 0;
     state.exprIndex = 0;
@@ -256,18 +257,24 @@ int16_t EvaluateNext(AssemblyState& state) {
     LoseSync(state);
     return 0;
   }
+  bool overflowed = false;
   for (int p = state.exprIndex + 1; p <= last; ++p) {
     const ExprEntry& entry = state.exprBuffer[p];
     uint8_t kind = entry.kind;
-    if (kind == TokenKind::Number) {
-      Push(stack, depth, EntryValue(entry));
-    } else if (kind == TokenKind::UserSymbol) {
-      SymbolRecord* symbol = SymbolAtIndex(state, EntrySymbol(entry));
-      if (symbol != nullptr && symbol->valueKnown) {
-        Push(stack, depth, symbol->value);
+    if (kind == TokenKind::Number || kind == TokenKind::UserSymbol) {
+      uint16_t operand = 0;
+      if (kind == TokenKind::Number) {
+        operand = EntryValue(entry);
+      } else if (SymbolRecord* symbol = SymbolAtIndex(state, EntrySymbol(entry));
+                 symbol != nullptr && symbol->valueKnown) {
+        operand = symbol->value;
       } else {
-        Push(stack, depth, 0);
         QueueDiagnosticWide(state, 40, entry.column, WideColumnOfEntry(state, p, entry.column));
+      }
+      // The first operand that finds the stack full is reported, at its column.
+      if (!Push(stack, depth, operand) && !overflowed) {
+        overflowed = true;
+        QueueDiagnosticWide(state, 3, entry.column, WideColumnOfEntry(state, p, entry.column));
       }
     } else if (IsUnary(kind)) {
       if (depth >= 1) stack[depth] = ApplyUnary(kind, stack[depth]);
@@ -293,8 +300,8 @@ int16_t EvaluateNext(AssemblyState& state) {
 
 void DeleteExprFile(AssemblyState& state) {
   if (!state.exprSpilled) return;
-  if (IsOpen(state.exprFile) && !CloseFile(state.exprFile)) FailIo("close", kExprFileName);
-  if (!DeleteHostFile(kExprFileName)) FailIo("delete", kExprFileName);
+  // Closing the spill file is its removal.
+  if (IsOpen(state.exprFile) && !CloseFile(state.exprFile)) FailIo("close", kExprSpillLabel);
   state.exprSpilled = false;
 }
 

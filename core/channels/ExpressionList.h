@@ -1,5 +1,5 @@
 // The list of deferred expressions in postfix form: 8-byte entries in 1024-entry blocks that
-// spill to "z1z1z1z1.tmp", and the evaluator that both passes use.
+// spill to a spill file of the run's own, and the evaluator that both passes use.
 // Appended to by the expression parser and the equates; consumed by pass-two record handlers.
 #pragma once
 #include <cstdint>
@@ -9,7 +9,8 @@ struct AssemblyState;
 struct Token;
 struct SymbolRecord;
 
-inline constexpr const char* kExprFileName = "z1z1z1z1.tmp";
+// The spill file has no name; messages call it this.
+inline constexpr const char* kExprSpillLabel = "<expression list spill>";
 constexpr int kExprStackSlots = 63;
 
 void ResetExprList(AssemblyState& state);       // pass-one start values
@@ -21,7 +22,7 @@ void AppendAssignment(AssemblyState& state, const Token& labelToken);
 void DropLastExpression(AssemblyState& state);
 void FinishExprList(AssemblyState& state);
 int16_t EvaluateNext(AssemblyState& state);
-void DeleteExprFile(AssemblyState& state);      // end of pass two: the spill file, if any
+void DeleteExprFile(AssemblyState& state);      // end of pass two: closes the spill file, if any
 // The operators of expressions, shared by the evaluator; division by zero queues 13 at column
 // (wideColumn being the same column without the 8-bit wrap).
 uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t right,

@@ -77,6 +77,6 @@ void ResetSourceReader(AssemblyState& state) {
 }
 
 void RewindSource(AssemblyState& state) {
-  if (!RewindForReading(state.sourceFile)) FailIo("reopen", state.sourceFile.name);
+  if (!RewindFile(state.sourceFile)) FailIo("rewind", state.sourceFile.name);
   ResetSourceReader(state);
 }

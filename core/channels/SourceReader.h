@@ -63,4 +63,4 @@ inline void SkipWhile(AssemblyState& state, Keep keep) {
 }
 
 void ResetSourceReader(AssemblyState& state);  // both passes' reset; reads the first character
-void RewindSource(AssemblyState& state);       // pass two: reopen the source at its start
+void RewindSource(AssemblyState& state);       // pass two: the same handle, back at its start

@@ -7,7 +7,9 @@
 #include "core/state/Options.h"
 
 struct AssemblyState;
+struct HostFile;
 
-// Returns the number of diagnostics the summary counts.
-int64_t RunAssembly(Options& options, const CpuBackend& backend);
+// Reads the source through the open `source`, whose handle the run takes over. Returns the
+// number of diagnostics the summary counts.
+int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& source);
 void PrintSummary(const AssemblyState& state);

@@ -255,9 +255,8 @@ void ListHeading(AssemblyState& state) {
 
 void FlushListing(AssemblyState& state) {
   if (state.options->listingRequested && state.listingPos > 0 && IsOpen(state.listingFile)) {
-    long written = WriteBlock(state.listingFile, state.listingBuffer,
-                              static_cast<size_t>(state.listingPos));
-    if (written < 0) FailIo("write", state.listingFile.name);
+    long written = WriteFileBlock(state.listingFile, state.listingBuffer,
+                                  static_cast<size_t>(state.listingPos));
     if (written < state.listingPos) ConsoleLine("disk full cannot finish listing");
   }
   state.listingPos = 0;
@@ -269,7 +268,9 @@ void OpenListing(AssemblyState& state) {
   if (options.listingRequested) {
     state.listingPos = 0;
     state.listingEnd = kBlockSize - 1;
+    state.listingFile.shortWriteEndsRun = false;  // the run finishes without the listing
     if (!CreateEmpty(state.listingFile, options.listingName)) {
+      ReportIncompleteFile(state.listingFile, "create");
       QueueDiagnostic(state, 42, 0);
       options.listingRequested = false;
     }

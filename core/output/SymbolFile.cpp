@@ -10,7 +10,9 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 void OpenSymbolFile(AssemblyState& state) {
   Options& options = *state.options;
   if (!options.symbolFileRequested) return;
+  state.symbolFile.shortWriteEndsRun = false;  // the run finishes without the symbol file
   if (!CreateEmpty(state.symbolFile, options.symbolName)) {
+    ReportIncompleteFile(state.symbolFile, "create");
     QueueDiagnostic(state, 42, 0);
     options.symbolFileRequested = false;
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -27,7 +28,17 @@ int OpenOrDie(const char* path, int flags) {
   if (child.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(child.fileSizeLimit), static_cast<rlim_t>(child.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
+    // The default action, as from a shell: the programs themselves turn SIGXFSZ into a short
+    // write, and the tests show that they do.
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  if (child.interruptSignal != 0) {
+    // A signal this process ignores (a test run in the background) would stay ignored.
+    signal(child.interruptSignal, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, child.interruptSignal);
+    sigprocmask(SIG_UNBLOCK, &own, nullptr);
   }
   dup2(child.input != nullptr ? in[0] : OpenOrDie("/dev/null", O_RDONLY), 0);
   if (child.outputFile.empty()) {
@@ -48,11 +59,26 @@ int OpenOrDie(const char* path, int flags) {
   _exit(127);
 }
 
+// Pipes that no other child inherits, so that children started at once from several threads
+// each end their own pipes when they end.
+void MakePipe(int ends[2]) {
+  if (pipe(ends) != 0) std::abort();
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
+bool FileHasReached(const std::string& path, long long bytes) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && static_cast<long long>(info.st_size) >= bytes;
+}
+
 }  // namespace
 
 ChildOutcome RunChildProgram(const ChildProgram& child) {
   int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  MakePipe(in);
+  MakePipe(out);
+  MakePipe(err);
   pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) StartChild(child, in, out, err);
@@ -74,6 +100,7 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   int open = 2;
   char buffer[65536];
   int watchdogSeconds = child.watchdogSeconds;
+  bool interruptDue = child.interruptSignal != 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
   while (open > 0) {
     int wait = -1;
@@ -82,11 +109,22 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
           deadline - std::chrono::steady_clock::now());
       wait = static_cast<int>(std::max<long long>(left.count(), 0));
     }
+    if (interruptDue) {
+      if (FileHasReached(child.interruptWhenFile, child.interruptAtBytes)) {
+        kill(pid, child.interruptSignal);
+        interruptDue = false;
+      } else if (wait < 0 || wait > 5) {
+        wait = 5;  // the file is looked at again soon
+      }
+    }
     int ready = poll(fds, 2, wait);
+    if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if (ready == 0) {
-      kill(pid, SIGKILL);  // a hang: the status then reports the signal
-      watchdogSeconds = 0;
+      if (watchdogSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);  // a hang: the status then reports the signal
+        watchdogSeconds = 0;
+      }
       continue;
     }
     for (int i = 0; i < 2; ++i) {
@@ -138,8 +176,10 @@ bool LimitOwnFileSize(long bytes) {
   return limited;
 }
 
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
 HostTraits Host() {
   struct stat info;
   bool full = stat("/dev/full", &info) == 0;
-  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n"};
+  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n", true, true};
 }

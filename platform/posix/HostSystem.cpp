@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,42 @@
 #include <ctime>
 
 #include "platform/HostFile.h"
+#include "platform/PendingOutputs.h"
 
 namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void (*interruptCleanup)() = nullptr;
+
+// Holds the interrupts back while a file comes into being and is recorded, so that no
+// interrupt falls between the two and leaves the file behind.
+struct InterruptsHeld {
+  sigset_t previous;
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int number : kInterrupts) sigaddset(&held, number);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+  }
+  ~InterruptsHeld() {
+    int saved = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+  }
+};
+
+// The cleanup, then the signal's own default action, so that the shell sees a run ended by it.
+void OnInterrupt(int number) {
+  if (interruptCleanup != nullptr) interruptCleanup();
+  signal(number, SIG_DFL);
+  raise(number);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, number);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);
+  _exit(128 + number);
+}
 
 int Fd(const HostFile& file) { return static_cast<int>(file.handle); }
 
@@ -105,27 +141,48 @@ std::string MapHostPath(std::string_view dosName, bool forReading) {
   return path;
 }
 
+// Opened without waiting, so that a FIFO without a writer is found out instead of blocking;
+// reads of the file then wait as usual.
 bool OpenForReading(HostFile& file, std::string_view dosName) {
-  return OpenWith(file, dosName, O_RDONLY, true);
+  if (!OpenWith(file, dosName, O_RDONLY | O_NONBLOCK, true)) return false;
+  int flags = fcntl(Fd(file), F_GETFL);
+  if (flags != -1) fcntl(Fd(file), F_SETFL, flags & ~O_NONBLOCK);
+  return true;
 }
 
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
-  return OpenWith(file, dosName, O_WRONLY | O_CREAT | O_TRUNC, false);
+  InterruptsHeld held;
+  if (!OpenWith(file, dosName, O_WRONLY | O_CREAT | O_TRUNC, false)) return false;
+  AddPendingOutput(file.hostPath);
+  return true;
+}
+
+// A file without a name where the file system offers one (O_TMPFILE), else one made under a
+// name nobody else can take and unlinked at once, with the interrupts held in between.
+bool CreateSpillFile(HostFile& file, std::string_view label) {
+  if (IsOpen(file)) CloseFile(file);
+  file.name.assign(label);
+  file.hostPath.clear();
+  file.textLength = 0;
+#ifdef O_TMPFILE
+  file.handle = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  if (IsOpen(file)) return true;
+#endif
+  InterruptsHeld held;
+  char name[] = "./cross8-spill-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return false;
+  unlink(name);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  file.handle = fd;
+  return true;
 }
 
 bool OpenForAppend(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, O_WRONLY | O_APPEND, false);
 }
 
-bool RewindForReading(HostFile& file) {
-  if (IsOpen(file)) {
-    bool closed = CloseHandleOf(file.handle);
-    file.handle = kNoHandle;
-    if (!closed) return false;
-  }
-  file.handle = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  return IsOpen(file);
-}
+bool RewindFile(HostFile& file) { return lseek(Fd(file), 0, SEEK_SET) == 0; }
 
 long ReadBlock(HostFile& file, void* buffer, size_t count) {
   size_t done = 0;
@@ -134,7 +191,10 @@ long ReadBlock(HostFile& file, void* buffer, size_t count) {
     ssize_t n = read(Fd(file), bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
-    if (n == 0) break;
+    if (n == 0) {
+      errno = ENOSPC;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
@@ -148,7 +208,10 @@ long WriteBlock(HostFile& file, const void* buffer, size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
     if (n < 0) return -1;
-    if (n == 0) break;
+    if (n == 0) {
+      errno = ENOSPC;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
@@ -162,6 +225,34 @@ bool DeleteHostFile(std::string_view dosName) {
 bool IsDirectory(const HostFile& file) {
   struct stat info;
   return fstat(Fd(file), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const HostFile& file) {
+  struct stat info;
+  return fstat(Fd(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+long long FileSizeOf(const HostFile& file) {
+  struct stat info;
+  return fstat(Fd(file), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+bool RemoveHostPath(const char* path) { return unlink(path) == 0; }
+
+// A file-size limit (ulimit -f) then makes a write come up short, reported like a full disk,
+// instead of killing the program with its outputs half written.
+void InstallInterruptHandlers(void (*cleanup)()) {
+  signal(SIGXFSZ, SIG_IGN);
+  interruptCleanup = cleanup;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int number : kInterrupts) sigaddset(&action.sa_mask, number);
+  for (int number : kInterrupts) {
+    struct sigaction before {};
+    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
 }
 
 bool SameHostFile(const HostFile& file, std::string_view dosName) {

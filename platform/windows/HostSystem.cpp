@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/HostFile.h"
+#include "platform/PendingOutputs.h"
 
 // Names are used in their DOS form: drive letters, backslashes and names without case are
 // the host's own, so no mapping and no case matching is needed.
@@ -14,6 +15,7 @@
 namespace {
 
 DWORD lastFailure = 0;
+void (*interruptCleanup)() = nullptr;
 
 HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 HANDLE Handle(const HostFile& file) { return Handle(file.handle); }
@@ -56,6 +58,15 @@ time_t UnixSeconds(const FILETIME& time) {
 // One transfer's length: the calls take a DWORD, so larger blocks go in pieces.
 DWORD ChunkOf(size_t remaining) {
   return remaining > 0x40000000 ? 0x40000000 : static_cast<DWORD>(remaining);
+}
+
+// Ctrl-C, Ctrl-Break and a closed console window: the cleanup, then the default handler,
+// which ends the program with the host's status for an interrupted run.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    if (interruptCleanup != nullptr) interruptCleanup();
+  }
+  return FALSE;
 }
 
 }  // namespace
@@ -116,23 +127,40 @@ bool OpenForReading(HostFile& file, std::string_view dosName) {
 }
 
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
-  return OpenWith(file, dosName, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!OpenWith(file, dosName, GENERIC_WRITE, CREATE_ALWAYS)) return false;
+  AddPendingOutput(file.hostPath);
+  return true;
+}
+
+// A name of this process's own, created new, shared with nobody and deleted by the host when
+// the last handle closes, however the program ends.
+bool CreateSpillFile(HostFile& file, std::string_view label) {
+  static unsigned serial = 0;
+  if (IsOpen(file)) CloseFile(file);
+  file.name.assign(label);
+  file.textLength = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "~cross8-%lu-%u.tmp", GetCurrentProcessId(), serial++);
+    HANDLE opened = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (opened != INVALID_HANDLE_VALUE) {
+      file.hostPath = name;
+      file.handle = reinterpret_cast<intptr_t>(opened);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return Failed();
+  }
+  return Failed();
 }
 
 bool OpenForAppend(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, FILE_APPEND_DATA, OPEN_EXISTING);
 }
 
-bool RewindForReading(HostFile& file) {
-  if (IsOpen(file)) {
-    bool closed = CloseHandleOf(file.handle);
-    file.handle = kNoHandle;
-    if (!closed) return false;
-  }
-  HANDLE opened = OpenHostPath(file.hostPath, GENERIC_READ, OPEN_EXISTING);
-  if (opened == INVALID_HANDLE_VALUE) return Failed();
-  file.handle = reinterpret_cast<intptr_t>(opened);
-  return true;
+bool RewindFile(HostFile& file) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN) ? true : Failed();
 }
 
 long ReadBlock(HostFile& file, void* buffer, size_t count) {
@@ -161,7 +189,10 @@ long WriteBlock(HostFile& file, const void* buffer, size_t count) {
       if (IsFullDisk(error)) break;
       return -1;
     }
-    if (written == 0) break;
+    if (written == 0) {
+      lastFailure = ERROR_DISK_FULL;
+      break;
+    }
     done += written;
   }
   return static_cast<long>(done);
@@ -175,6 +206,22 @@ bool IsDirectory(const HostFile& file) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileInformationByHandle(Handle(file), &info) &&
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsRegularFile(const HostFile& file) {
+  return GetFileType(Handle(file)) == FILE_TYPE_DISK && !IsDirectory(file);
+}
+
+long long FileSizeOf(const HostFile& file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(Handle(file), &size) ? static_cast<long long>(size.QuadPart) : -1;
+}
+
+bool RemoveHostPath(const char* path) { return DeleteFileA(path) != 0; }
+
+void InstallInterruptHandlers(void (*cleanup)()) {
+  interruptCleanup = cleanup;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 // The same file through another name (another case, a drive-letter or a relative path) has

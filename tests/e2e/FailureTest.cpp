@@ -3,6 +3,7 @@
 // report success over output it did not write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -46,10 +47,21 @@ std::string MediumSource(const Cpu& cpu) {
 }
 
 constexpr const char* kNoFileSizeLimit = "this host cannot limit the size of a child's files";
+// The reason the host gives for a write to its always-full device.
+constexpr const char* kNoSpace = "No space left on device";
+
+// The names in a directory, sorted.
+std::vector<std::string> DirectoryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void ExpectNoSpillFileLeft(const fs::path& dir) {
-  EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
-  EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
+  EXPECT_EQ(SpillFilesIn(dir), std::vector<std::string>{});
 }
 
 class FailingOutput : public testing::TestWithParam<const Cpu*> {
@@ -71,15 +83,27 @@ class FailingOutput : public testing::TestWithParam<const Cpu*> {
   std::string goodListing, goodObject;
 };
 
-TEST_P(FailingOutput, ListingOnAFullDeviceReportsEveryShortBlockAndKeepsTheObject) {
+// The listing is reported on every short block as before, the assembly finishes and writes
+// its object file, and the status is 2 whatever the long options, with one line naming the
+// listing.
+TEST_P(FailingOutput, ListingOnAFullDeviceReportsEveryShortBlockKeepsTheObjectAndEndsWithTwo) {
   if (!FullDeviceAt(dir / "TEST.LST")) GTEST_SKIP() << kNoFullDevice;
-  RunResult run = RunProgram(*GetParam()->program, {"TEST"}, dir);
-  EXPECT_EQ(run.exitStatus, 0) << run.errors;
-  int blocks = static_cast<int>((goodListing.size() + 8191) / 8192);
-  ASSERT_GT(blocks, 20);
-  EXPECT_EQ(Count(run.output, "disk full cannot finish listing\n"), blocks);
-  EXPECT_EQ(SummaryPart(run.output), SummaryPart(good.output));
-  EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
+  const std::vector<std::string> commandLines[] = {
+      {"TEST"}, {"--fail-on-errors", "TEST"}, {"--quiet", "TEST"}};
+  for (const std::vector<std::string>& args : commandLines) {
+    SCOPED_TRACE(args[0]);
+    fs::remove(dir / "TEST.OBJ");
+    RunResult run = RunProgram(*GetParam()->program, args, dir);
+    EXPECT_EQ(run.exitStatus, 2) << run.errors;
+    EXPECT_EQ(run.errors, "cannot write file TEST.LST: " + std::string(kNoSpace) + "\n");
+    int blocks = static_cast<int>((goodListing.size() + 8191) / 8192);
+    ASSERT_GT(blocks, 20);
+    EXPECT_EQ(Count(run.output, "disk full cannot finish listing\n"), blocks);
+    if (args[0] != "--quiet") {
+      EXPECT_EQ(SummaryPart(run.output), SummaryPart(good.output));
+    }
+    EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
+  }
 }
 
 // A disk that fills up part way: the blocks that fit are written whole, the one that meets
@@ -89,7 +113,9 @@ TEST_P(FailingOutput, ListingOnADiskThatFillsReportsFromTheFirstShortBlock) {
   const long limit = 12 * 8192 + 1000;
   ASSERT_LT(static_cast<long>(goodObject.size()), limit);
   RunResult run = RunProgramLimited(*GetParam()->program, {"TEST"}, dir, limit, kWatchdogSeconds);
-  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(run.exitStatus, 2) << run.errors;
+  EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
+  EXPECT_EQ(run.errors.rfind("cannot write file TEST.LST: ", 0), 0u) << run.errors;
   int blocks = static_cast<int>((goodListing.size() + 8191) / 8192);
   EXPECT_EQ(Count(run.output, "disk full cannot finish listing\n"), blocks - 12);
   EXPECT_EQ(SummaryPart(run.output), SummaryPart(good.output));
@@ -97,10 +123,14 @@ TEST_P(FailingOutput, ListingOnADiskThatFillsReportsFromTheFirstShortBlock) {
   EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
 }
 
-TEST_P(FailingOutput, ListingThatCannotBeCreatedIsDiagnosedAndTheRunGoesOn) {
+// Diagnostic 42 as before, and the same status 2 as a listing cut short, with a line naming
+// the file.
+TEST_P(FailingOutput, ListingThatCannotBeCreatedIsDiagnosedTheRunGoesOnAndEndsWithTwo) {
   fs::create_directory(dir / "TEST.LST");
   RunResult run = RunProgram(*GetParam()->program, {"TEST"}, dir);
-  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(run.exitStatus, 2) << run.errors;
+  EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
+  EXPECT_EQ(run.errors.rfind("cannot create file TEST.LST: ", 0), 0u) << run.errors;
   EXPECT_EQ(Count(run.output, "cannot open listing file"), 1) << run.output;
   EXPECT_NE(run.output.find("     1 Errors detected"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
@@ -125,19 +155,24 @@ TEST_P(FailingOutput, ObjectThatCannotBeCreatedOrWrittenEndsTheRunWithAMessage) 
   }
 }
 
-TEST_P(FailingOutput, SymbolFileThatCannotBeCreatedIsDiagnosedOneThatCannotBeWrittenEndsTheRun) {
+// A symbol file is treated as the listing is: the run finishes and writes its object file,
+// and ends with status 2 and a line naming the file.
+TEST_P(FailingOutput, SymbolFileThatCannotBeCreatedOrWrittenLetsTheRunFinishWithTwo) {
   fs::create_directory(dir / "TEST.sym");
   RunResult refused = RunProgram(*GetParam()->program, {"TEST", "+D", "-L"}, dir);
-  EXPECT_EQ(refused.exitStatus, 0) << refused.errors;
+  EXPECT_EQ(refused.exitStatus, 2) << refused.errors;
+  EXPECT_EQ(refused.errors.rfind("cannot create file TEST.sym: ", 0), 0u) << refused.errors;
   EXPECT_NE(refused.output.find("     1 Errors detected"), std::string::npos) << refused.output;
   EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
 
   fs::remove(dir / "TEST.sym");
+  fs::remove(dir / "TEST.OBJ");
   if (!FullDeviceAt(dir / "TEST.sym")) GTEST_SKIP() << kNoFullDevice << " (the refusal passed)";
   RunResult full = RunProgram(*GetParam()->program, {"TEST", "+D", "-L"}, dir);
   EXPECT_EQ(full.exitStatus, 2);
-  EXPECT_NE(full.errors.find("TEST.sym"), std::string::npos) << full.errors;
-  EXPECT_EQ(full.output.find(" lines assembled"), std::string::npos) << full.output;
+  EXPECT_EQ(full.errors, "cannot write file TEST.sym: " + std::string(kNoSpace) + "\n");
+  EXPECT_EQ(SummaryPart(full.output), SummaryPart(good.output));
+  EXPECT_EQ(ReadFileText(dir / "TEST.OBJ"), goodObject);
 }
 
 // The source's records do not fit one block, nor do its deferred expressions (each .SET
@@ -148,51 +183,66 @@ std::string SpillingSource(const Cpu& cpu) {
   return text + "        .DW LATER\r\nFWD:    " + cpu.loadA + "5\r\n        .END\r\n";
 }
 
-TEST_P(FailingOutput, SpillFileThatCannotBeCreatedEndsTheRunWithAMessage) {
-  for (const char* spill : {"z0z0z0z0.tmp", "z1z1z1z1.tmp"}) {
-    SCOPED_TRACE(spill);
-    WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
-    fs::create_directory(dir / spill);
-    RunResult run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_NE(run.errors.find(spill), std::string::npos) << run.errors;
-    EXPECT_EQ(run.output.find(" lines assembled"), std::string::npos) << run.output;
-    fs::remove_all(dir / "z0z0z0z0.tmp");  // a failed run leaves its other spill file
-    fs::remove_all(dir / "z1z1z1z1.tmp");
-  }
+// The files of the old fixed spill names are nobody's: whatever stands under those names stays
+// as it is, and the run spills into files of its own.
+TEST_P(FailingOutput, SpillingRunsLeaveFilesOfTheOldSpillNamesAlone) {
+  WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
+  RunResult alone = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
+  ASSERT_EQ(alone.exitStatus, 0) << alone.errors;
+  std::string object = ReadFileText(dir / "SPILL.OBJ");
+  fs::create_directory(dir / "z0z0z0z0.tmp");
+  WriteFileText(dir / "z1z1z1z1.tmp", "kept\r\n");
+  RunResult run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(ReadFileText(dir / "SPILL.OBJ"), object);
+  EXPECT_TRUE(fs::is_directory(dir / "z0z0z0z0.tmp"));
+  EXPECT_EQ(ReadFileText(dir / "z1z1z1z1.tmp"), "kept\r\n");
 }
 
-// A fatal failure after pass one spilled still removes both spill files, as a complete run does.
-TEST_P(FailingOutput, FatalFailureAfterSpillingLeavesNoSpillFile) {
+// A fatal failure after pass one spilled leaves no spill data and no other new file behind.
+TEST_P(FailingOutput, FatalFailureAfterSpillingLeavesOnlyWhatWasThere) {
   WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
   fs::create_directory(dir / "SPILL.OBJ");
+  std::vector<std::string> before = DirectoryNames(dir);
   RunResult run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_NE(run.errors.find("SPILL.OBJ"), std::string::npos) << run.errors;
-  ExpectNoSpillFileLeft(dir);
-
-  // Only the spill file that was made: a directory in the way of the other one stays.
-  fs::create_directory(dir / "z1z1z1z1.tmp");
-  run = RunProgram(*GetParam()->program, {"SPILL", "-L"}, dir);
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_NE(run.errors.find("z1z1z1z1.tmp"), std::string::npos) << run.errors;
-  EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
-  EXPECT_TRUE(fs::is_directory(dir / "z1z1z1z1.tmp"));
+  EXPECT_EQ(DirectoryNames(dir), before);
 }
 
-// A disk that fills while pass one spills: "disk full" on the console, and pass two still
-// comes to its end (it may lose step with the truncated files, but must not loop or crash).
-TEST_P(FailingOutput, DiskFullWhileSpillingIsDiagnosedAndTheRunEnds) {
+// Spill data that meets a full disk or a size limit ends the run at once (pass two could not
+// be right): one line names the spill file and the reason, status 2, no summary, no object
+// file. The limit leaves room for one block of the record stream: 10,000 lines of .DS 1 need
+// a few, and the NOP at the end would be lost with them.
+TEST_P(FailingOutput, SpillDataThatMeetsASizeLimitEndsTheRunAtOnce) {
+  if (!Host().fileSizeLimit) GTEST_SKIP() << kNoFileSizeLimit;
+  std::string source;
+  for (int i = 0; i < 10000; ++i) source += "        .DS 1\r\n";
+  WriteFileText(dir / "SPILL.ASM", source + "        NOP\r\n        .END\r\n");
+  std::vector<std::string> before = DirectoryNames(dir);
+  RunResult run = RunProgramLimited(*GetParam()->program, {"SPILL"}, dir, 8192,
+                                    kWatchdogSeconds);
+  EXPECT_EQ(run.exitStatus, 2) << run.errors;
+  EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
+  EXPECT_EQ(run.errors.rfind("cannot write file <record stream spill>: ", 0), 0u) << run.errors;
+  EXPECT_EQ(run.output.find(" lines assembled"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("second pass"), std::string::npos) << run.output;
+  EXPECT_EQ(DirectoryNames(dir), before);
+}
+
+// The same for the list of deferred expressions, which spills while the record stream still
+// fits: 6,000 forward .SETs.
+TEST_P(FailingOutput, ExpressionSpillThatMeetsASizeLimitEndsTheRunAtOnce) {
   if (!Host().fileSizeLimit) GTEST_SKIP() << kNoFileSizeLimit;
   WriteFileText(dir / "SPILL.ASM", SpillingSource(*GetParam()));
+  std::vector<std::string> before = DirectoryNames(dir);
   RunResult run = RunProgramLimited(*GetParam()->program, {"SPILL", "-L"}, dir, 20000,
                                     kWatchdogSeconds);
-  EXPECT_EQ(run.exitStatus, 0) << run.errors;
-  EXPECT_NE(run.output.find("disk full"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(" Errors detected"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("     0 Errors detected"), std::string::npos) << run.output;
-  EXPECT_TRUE(EndsWithEndRecord(ReadFileText(dir / "SPILL.OBJ")));
-  ExpectNoSpillFileLeft(dir);
+  EXPECT_EQ(run.exitStatus, 2) << run.errors;
+  EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
+  EXPECT_NE(run.errors.find(" spill>: "), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output.find(" lines assembled"), std::string::npos) << run.output;
+  EXPECT_EQ(DirectoryNames(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, FailingOutput, testing::Values(&kZ80, &k8085),

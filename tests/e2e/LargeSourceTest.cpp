@@ -246,8 +246,7 @@ void ExpectLineNumbersWrap(const fs::path& listing) {
 }
 
 void ExpectNoSpillFileLeft(const fs::path& dir) {
-  EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
-  EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
+  EXPECT_EQ(SpillFilesIn(dir), std::vector<std::string>{});
 }
 
 class LargeSource : public testing::TestWithParam<const Flavour*> {};

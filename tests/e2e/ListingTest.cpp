@@ -586,7 +586,10 @@ TEST(ListingOutput, OutputThatCannotBeCreatedIsDiagnostic42OnTheFirstLine) {
     std::string listing = fs::is_regular_file(dir / "TEST.LST") ? ReadFileText(dir / "TEST.LST")
                                                                  : "";
     RemoveScratchDir(dir);
-    EXPECT_EQ(run.exitStatus, 0) << c.blocked;
+    // The run goes on, but a file it could not write makes the status 2.
+    EXPECT_EQ(run.exitStatus, 2) << c.blocked;
+    EXPECT_EQ(run.errors.rfind("cannot create file " + std::string(c.blocked) + ": ", 0), 0u)
+        << run.errors;
     EXPECT_EQ(CountOf(run.output, c.console), 1u) << c.blocked << run.output;
     EXPECT_NE(run.output.find("     1 Errors detected"), std::string::npos) << c.blocked;
     EXPECT_EQ(object, c.object) << c.blocked;
@@ -607,7 +610,8 @@ TEST(ListingOutput, FullListingDeviceLeavesTheObjectFileIntact) {
   std::string object = ReadFileText(dir / "TEST.OBJ");
   RemoveScratchDir(dir);
 
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.errors, "cannot write file TEST.LST: No space left on device\n");
   // 400 listing lines of 73 characters fill four blocks.
   EXPECT_EQ(CountOf(run.output, "disk full cannot finish listing\n"), 4u) << run.output;
   EXPECT_NE(run.output.find("     0 Errors detected"), std::string::npos);

@@ -278,8 +278,7 @@ TEST(PassTest, SpilledStreamAssemblesAndLeavesNoTemporaryFile) {
     WriteFileText(dir / "TEST.ASM", ForProgram(source, program));
     RunResult run = RunProgram(program, {"TEST", "-L"}, dir);
     std::string data = IntelDataHex(ReadFileText(dir / "TEST.OBJ"));
-    EXPECT_FALSE(fs::exists(dir / "z0z0z0z0.tmp"));
-    EXPECT_FALSE(fs::exists(dir / "z1z1z1z1.tmp"));
+    EXPECT_EQ(SpillFilesIn(dir), std::vector<std::string>{});
     RemoveScratchDir(dir);
     EXPECT_NE(run.output.find("003008 lines assembled\n     0 Errors detected\n"),
               std::string::npos);

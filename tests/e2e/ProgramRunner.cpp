@@ -30,6 +30,18 @@ void RemoveScratchDir(const fs::path& dir) {
   fs::remove_all(dir, ignored);
 }
 
+std::vector<std::string> SpillFilesIn(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("cross8-spill-", 0) == 0 || name.rfind("~cross8-", 0) == 0 ||
+        name == "z0z0z0z0.tmp" || name == "z1z1z1z1.tmp") {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
 namespace {
 
 // The programs end console lines as the host's console expects; the tests compare them with

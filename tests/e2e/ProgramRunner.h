@@ -22,7 +22,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::filesystem::path& dir, const std::string* stdinText = nullptr);
 
 // As RunProgram with standard input the null device, but every file the child writes is
-// limited to fileSizeLimit bytes (a full disk: writes past it come up short; -1 for no limit;
+// limited to fileSizeLimit bytes (as ulimit -f does, SIGXFSZ left to the program, which takes
+// a write past it as a short write, like one to a full disk; -1 for no limit;
 // honoured only where Host().fileSizeLimit says so), and a child still running after
 // watchdogSeconds is killed (exitStatus 128 + 9), so that a hang fails the test instead of
 // stalling the suite.
@@ -38,6 +39,9 @@ inline constexpr const char* kNoFullDevice = "this host has no device that is al
 // The full path of a program found in a folder of PATH, or "" when none has it; for the
 // tests of independent tools, which are skipped where the tool is missing.
 std::string FindOnPath(const std::string& name);
+// The files in a directory that look like a run's spill data: the private names the programs
+// spill under where the host gives files no nameless form, and the fixed names of old.
+std::vector<std::string> SpillFilesIn(const std::filesystem::path& dir);
 
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);

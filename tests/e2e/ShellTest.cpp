@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"ListingAndObjectOfOneNameAreRefused", {"A.B.ASM"}, "A.B.ASM -L\n",
                     " listing and object file would share one name: A.B\n" + kPrompt + kEmptyRun,
                     0, {"A.B"}, {}},
-        SessionCase{"SpillFileEqualToSourceIsRefused", {"z1z1z1z1.tmp"}, "",
-                    " output file would overwrite source: z1z1z1z1.tmp\n" + kPrompt + kNoInput,
-                    2, {}, {}},
+        // The spill data has no fixed name any more, so no source can be in its way.
+        SessionCase{"SourceOfAnOldSpillNameIsAssembled", {"z1z1z1z1.tmp"}, "", kEmptyRun, 0,
+                    {"z1z1z1z1.tmp", "Z1Z1Z1Z1.OBJ", "Z1Z1Z1Z1.LST"}, {}},
         SessionCase{"SymbolFileEqualToSourceIsRefused", {"X.sym"}, "",
                     " output file would overwrite source: X.sym\n" + kPrompt + kNoInput, 2, {},
                     {"X.OBJ"}}),
@@ -272,7 +272,7 @@ TEST(RunOutcome, AnOutputFileThatCannotBeCreatedEndsTheRunWithOneErrorLine) {
   EXPECT_EQ(CountMatches(run.errors, "\n"), 1) << run.errors;
   EXPECT_NE(run.errors.find("TEST.OBJ"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.back(), '\n');
-  EXPECT_FALSE(scratch.Has("z0z0z0z0.tmp"));
+  EXPECT_EQ(SpillFilesIn(scratch.dir), std::vector<std::string>{});
 }
 
 TEST(RunOutcome, AnOutputFileThatCannotBeCreatedEndsTheRunWithoutSummary) {

@@ -1,5 +1,5 @@
 // The record stream between the passes: the buffer, the spill file in whole blocks, the end
-// records of pass one, reading back in pass two, and a spill file cut short by a full disk.
+// records of pass one, reading back in pass two, and a spill file that meets a full disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kSpillName = "z0z0z0z0.tmp";
 
 struct StreamFixture : ScratchStateFixture {
   void SetUp() override {
@@ -63,14 +61,19 @@ TEST_F(StreamFixture, StreamsOfEverySizeReadBackWholeAndEndWithTheirEndRecord) {
     std::vector<uint8_t> written = Write(c.records);
     StreamFinish(*state);
     EXPECT_EQ(state->streamSpilled, c.spilled) << c.records;
-    EXPECT_EQ(fs::exists(kSpillName), c.spilled) << c.records;
+    EXPECT_EQ(IsOpen(state->streamFile), c.spilled) << c.records;
     if (c.spilled) {
-      EXPECT_EQ(fs::file_size(kSpillName), c.fileBlocks * 8192) << c.records;
+      EXPECT_EQ(FileSizeOf(state->streamFile), static_cast<long long>(c.fileBlocks * 8192))
+          << c.records;
+    }
+    // The spill file has no name another run could take or a crash could leave.
+    if (Host().namelessSpillFiles) {
+      EXPECT_TRUE(fs::is_empty(scratch)) << c.records;
     }
     EXPECT_EQ(Read(c.records), written) << c.records;
     EXPECT_EQ(StreamGet(*state), RecordType::EndOfStream) << c.records;
     StreamDelete(*state);
-    EXPECT_FALSE(fs::exists(kSpillName)) << c.records;
+    EXPECT_FALSE(IsOpen(state->streamFile)) << c.records;
     EXPECT_FALSE(state->streamSpilled) << c.records;
   }
   EXPECT_TRUE(Diagnostics().empty());
@@ -78,31 +81,21 @@ TEST_F(StreamFixture, StreamsOfEverySizeReadBackWholeAndEndWithTheirEndRecord) {
 
 TEST_F(StreamFixture, ExactlyOneBlockPutsTheEndRecordFirstInTheSecondBlock) {
   Write(8192);
-  EXPECT_FALSE(fs::exists(kSpillName));   // a full buffer is written only when the next byte comes
+  EXPECT_FALSE(state->streamSpilled);   // a full buffer is written only when the next byte comes
   StreamFinish(*state);
+  // The file as written, read through the same handle, which then goes back to where pass
+  // two's reading stands (after the first block).
   std::string file(16384, '\0');
-  FILE* spill = std::fopen(kSpillName, "rb");
-  ASSERT_NE(spill, nullptr);
-  ASSERT_EQ(std::fread(file.data(), 1, file.size(), spill), file.size());
-  std::fclose(spill);
+  ASSERT_TRUE(RewindFile(state->streamFile));
+  ASSERT_EQ(ReadBlock(state->streamFile, file.data(), file.size()), 16384);
+  ASSERT_TRUE(RewindFile(state->streamFile));
+  ASSERT_EQ(ReadBlock(state->streamFile, file.data(), 8192), 8192);
   EXPECT_EQ(static_cast<uint8_t>(file[8192]), RecordType::EndOfStream);
   EXPECT_EQ(state->streamPos, 0);
   Read(8192);
   EXPECT_EQ(state->streamPos, 8192);
   EXPECT_EQ(StreamGet(*state), RecordType::EndOfStream);
   EXPECT_EQ(state->streamPos, 1);
-}
-
-// A spill file that lost its tail (the disk filled while pass one wrote it) ends the stream
-// where the file ends: pass two reads end records, never a stale block again.
-TEST_F(StreamFixture, SpillFileCutShortEndsTheStreamWhereItEnds) {
-  std::vector<uint8_t> written = Write(30000);
-  StreamFinish(*state);
-  fs::resize_file(kSpillName, 8192 + 100);
-  std::vector<uint8_t> kept(written.begin(), written.begin() + 8192 + 100);
-  EXPECT_EQ(Read(kept.size()), kept);
-  std::vector<uint8_t> rest = Read(3 * 8192);
-  EXPECT_EQ(rest, std::vector<uint8_t>(rest.size(), RecordType::EndOfStream));
 }
 
 // A pass-two reader out of step can skip the end record as payload; past the buffer of a
@@ -113,23 +106,19 @@ TEST_F(StreamFixture, ReadingPastAnUnspilledStreamYieldsEndRecords) {
   Read(8192);
   std::vector<uint8_t> rest = Read(8192 + 10);
   EXPECT_EQ(rest, std::vector<uint8_t>(rest.size(), RecordType::EndOfStream));
-  EXPECT_FALSE(fs::exists(kSpillName));
+  EXPECT_FALSE(IsOpen(state->streamFile));
 }
 
-// Writes beyond one block fail as on a full disk: each short block is diagnostic 1 at column
-// 0, and pass two's stream ends after the block that did reach the file.
-TEST_F(StreamFixture, ShortWritesQueueDiskFullAndTheStreamEndsAtTheLastWholeBlock) {
+// Writes beyond one block fail as on a full disk: pass two could not replay the stream, so
+// the run ends at once with status 2 and a line naming the spill file and the reason.
+TEST_F(StreamFixture, AShortWriteEndsTheRunNamingTheSpillFile) {
   if (!Host().fileSizeLimit) GTEST_SKIP() << "this host cannot limit the size of a file";
-  ASSERT_TRUE(LimitOwnFileSize(8192));
-  std::vector<uint8_t> written = Write(20000);
-  StreamFinish(*state);
-  LimitOwnFileSize(-1);
-
-  EXPECT_EQ(Diagnostics(), (std::vector<int>{1, 1}));
-  EXPECT_EQ(state->errorQueue[1].column, 0);
-  EXPECT_EQ(fs::file_size(kSpillName), 8192u);
-  EXPECT_EQ(Read(8192), std::vector<uint8_t>(written.begin(), written.begin() + 8192));
-  EXPECT_EQ(StreamGet(*state), RecordType::EndOfStream);
+  EXPECT_EXIT(
+      {
+        LimitOwnFileSize(8192);
+        Write(20000);
+      },
+      testing::ExitedWithCode(2), "cannot write file <record stream spill>: ");
 }
 
 TEST_F(StreamFixture, WordRecordsAreHighByteFirstAndLiteralsCarryTheirCount) {

@@ -27,8 +27,6 @@ namespace {
 
 using Diagnostics = std::vector<std::pair<int, int>>;   // (code, column)
 
-constexpr const char* kSpillName = "z1z1z1z1.tmp";
-
 struct ExprFixture : ScratchStateFixture {
   void SetUp() override {
     ScratchStateFixture::SetUp();
@@ -278,7 +276,7 @@ TEST_F(ExprFixture, ManyKnownExpressionsNeverSpill) {
   EXPECT_FALSE(state->exprSpilled);
   FinishExprList(*state);
   DeleteExprFile(*state);
-  EXPECT_FALSE(fs::exists(kSpillName));
+  EXPECT_FALSE(IsOpen(state->exprFile));
 }
 
 TEST_F(ExprFixture, ForwardReferencesAreEvaluatedInPassTwoInOrder) {
@@ -303,7 +301,7 @@ TEST_F(ExprFixture, ForwardReferencesAreEvaluatedInPassTwoInOrder) {
   EXPECT_EQ(TakeDiagnostics(), (Diagnostics{{13, 10}}));
   EXPECT_EQ(EvaluateNext(*state), -1);
   EXPECT_EQ(TakeDiagnostics(), (Diagnostics{{40, 1}}));
-  EXPECT_FALSE(fs::exists(kSpillName));
+  EXPECT_FALSE(state->exprSpilled);
 }
 
 TEST_F(ExprFixture, AssignmentsGiveEquatesTheirValueInPassTwo) {
@@ -336,16 +334,26 @@ TEST_F(ExprFixture, DropLastExpressionRemovesOnlyTheNewest) {
   EXPECT_EQ(EvaluateNext(*state), 9);
 }
 
+// The 64th value pushed replaces the top one and raises 3 at its column, once per expression.
 TEST_F(ExprFixture, StackHoldsSixtyThreeValuesAndMissingOperandsChangeNothing) {
   std::vector<Token> entries;
-  for (int i = 1; i <= 64; ++i) entries.push_back(Num(static_cast<uint16_t>(i)));
+  for (int i = 1; i <= 63; ++i) entries.push_back(Num(static_cast<uint16_t>(i)));
+  for (uint8_t column : {7, 8, 9}) {
+    Token operand = Num(64);
+    operand.column = column;
+    entries.push_back(operand);
+  }
   for (int i = 1; i <= 70; ++i) entries.push_back(Op(tk::Add));
-  AppendExpression(entries);                       // 1..62 and 64: the 64th replaced 63
+  AppendExpression(entries);                       // 1..62 and 64: the 64s replaced 63
+  AppendExpression(std::vector<Token>(63, Num(1)));  // a full stack, no more
   AppendExpression({Op(tk::Minus)});
   AppendExpression({Num(5), Op(tk::Star), Op(tk::Not)});
   AppendExpression({Num(5), Op(tk::LParen, 9)});
   StartPassTwo();
   EXPECT_EQ(EvaluateNext(*state), 1953 + 64);
+  EXPECT_EQ(TakeDiagnostics(), (Diagnostics{{3, 7}}));
+  EXPECT_EQ(EvaluateNext(*state), 1);
+  EXPECT_EQ(TakeDiagnostics(), Diagnostics{});
   EXPECT_EQ(EvaluateNext(*state), 0);
   EXPECT_EQ(EvaluateNext(*state), ~5);
   EXPECT_EQ(TakeDiagnostics(), Diagnostics{});
@@ -374,10 +382,12 @@ TEST_F(ExprFixture, ABlockHoldsExactly1023Entries) {
   AppendExpression({});                            // entry 1023
   EXPECT_EQ(state->exprCount, 1023);
   EXPECT_FALSE(state->exprSpilled);
-  EXPECT_FALSE(fs::exists(kSpillName));
   AppendEntry(*state, Num(2));                     // the 1024th spills
   EXPECT_TRUE(state->exprSpilled);
-  EXPECT_EQ(fs::file_size(kSpillName), 8192u);
+  EXPECT_EQ(FileSizeOf(state->exprFile), 8192);
+  if (Host().namelessSpillFiles) {
+    EXPECT_TRUE(fs::is_empty(scratch));  // a spill file without a name
+  }
   EXPECT_EQ(state->exprIndex, 0);
   EXPECT_EQ(state->exprCount, 2);
 }
@@ -403,8 +413,8 @@ TEST_F(ExprFixture, SpilledListIsReadBackInOrderAcrossBlocks) {
   late->value = 1000;
   EXPECT_TRUE(state->exprSpilled);
   StartPassTwo();
-  EXPECT_EQ(fs::file_size(kSpillName) % 8192, 0u);
-  EXPECT_GE(fs::file_size(kSpillName), 5u * 8192);
+  EXPECT_EQ(FileSizeOf(state->exprFile) % 8192, 0);
+  EXPECT_GE(FileSizeOf(state->exprFile), 5 * 8192);
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(EvaluateNext(*state), expected[i]) << i;
   }
@@ -413,12 +423,17 @@ TEST_F(ExprFixture, SpilledListIsReadBackInOrderAcrossBlocks) {
   EXPECT_EQ(EvaluateNext(*state), 0);
   EXPECT_EQ(TakeDiagnostics(), (Diagnostics{{21, 0}}));
   DeleteExprFile(*state);
-  EXPECT_FALSE(fs::exists(kSpillName));
+  EXPECT_FALSE(IsOpen(state->exprFile));
 }
 
 TEST_F(ExprFixture, ParsedExpressionCarriedIntoTheNextBlockKeepsItsAssignment) {
   SymbolRecord* x = Symbol("X");
-  AppendExpression(std::vector<Token>(1018, Num(1)));   // 1019 entries used
+  std::vector<Token> ones = {Num(1), Op(tk::Plus)};    // 1+1+...+1, within the stack
+  while (ones.size() < 1018) {
+    ones.push_back(Num(0));
+    ones.push_back(Op(tk::Add));
+  }
+  AppendExpression(ones);                              // 1019 entries used
   // 1 + LATE * 2 + 3 needs 8 entries with its start: it crosses the block boundary.
   EXPECT_FALSE(Parse("1+LATE*2+3").evaluated);
   AppendAssignment(*state, Sym(x, 1));
@@ -434,15 +449,18 @@ TEST_F(ExprFixture, ParsedExpressionCarriedIntoTheNextBlockKeepsItsAssignment) {
 }
 
 TEST_F(ExprFixture, OverlongExpressionIsReportedOnceAndTheListStaysUsable) {
-  std::vector<Token> entries(1500, Num(1));
-  entries.push_back(Op(tk::Add, 5));
+  std::vector<Token> entries = {Num(1)};            // 1+1+...+1 with 750 ones
+  for (int i = 1; i < 750; ++i) {
+    entries.push_back(Num(1));
+    entries.push_back(Op(tk::Add, 5));
+  }
   AppendExpression(entries);
-  EXPECT_EQ(TakeDiagnostics(), (Diagnostics{{3, 0}}));
+  EXPECT_EQ(TakeDiagnostics(), (Diagnostics{{3, 5}}));
   EXPECT_LE(state->exprCount, 1023);
   AppendExpression({Sym(Symbol("LATE")), Num(2), Op(tk::Star)});
   KnownSymbol("LATE", 21);
   StartPassTwo();
-  EXPECT_EQ(EvaluateNext(*state), 1);
+  EXPECT_EQ(EvaluateNext(*state), 511);             // the part that fits: 511 ones
   EXPECT_EQ(EvaluateNext(*state), 42);
   EXPECT_EQ(TakeDiagnostics(), Diagnostics{});
 }
