@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/Console.h"
+#include "platform/HostFile.h"
 
 #ifndef CROSS8_VERSION
 #define CROSS8_VERSION "unknown"
@@ -64,6 +65,27 @@ constexpr LongOptionRow kLongOptions[] = {
     {"", false, "--diagnostic-format=vc",
      "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT\n(warning for a warning)", nullptr},
     {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
+    {"--source", true, "--source=PATH", "the source file, its path taken as written:\nnever scanned for switches, any length;\n.ASM added when it has no extension",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --source needs a file name";
+       if (!options.givenSourcePath.empty()) return "option --source given twice";
+       options.givenSourcePath = value;
+       return "";
+     }},
+    {"--output-dir", true, "--output-dir=DIR", "write every file into the folder DIR, not\nthe current directory (+P still applies)",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --output-dir needs a folder";
+       std::string folder(value);
+       std::string problem = FolderWriteProblem(folder);
+       if (!problem.empty()) return "cannot write into the folder " + folder + ": " + problem;
+       options.outputDirectory = folder;
+       return "";
+     }},
+    {"--no-prompt", false, "--no-prompt", "never prompt: without a usable source the\nrun ends with status 2",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.noPrompt = true;
+       return "";
+     }},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -140,6 +162,7 @@ Exit status:
   1  it reported diagnostics and --fail-on-errors was given
   2  an input/output failure ended the run, a long option was refused, or
      standard input ended while the program was asking for a source file
+     (with --no-prompt or --source: no usable source was named)
 )";
 
 // Line by line, so that each ends as the host's console expects.
