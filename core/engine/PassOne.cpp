@@ -108,7 +108,7 @@ void AssembleStatement(AssemblyState& state) {
     DispatchDirective(state);
   }
   if (operation != nullptr && operation->machineLevel > state.options->machineLevel) {
-    QueueDiagnostic(state, 45, 0);
+    QueueDiagnosticWithoutColumn(state, 45);
   }
 }
 
