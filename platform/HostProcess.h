@@ -13,6 +13,9 @@ struct ChildProgram {
   std::string outputFile;          // not empty: standard output goes to this file, uncaptured
   long fileSizeLimit = -1;         // bytes per file the child may write; -1: none (POSIX only)
   int watchdogSeconds = 0;         // kill a child still running after this; 0: wait for ever
+  // Standard input is a terminal nobody types at (a pseudo-terminal), in place of `input`;
+  // only where Host().terminalInput says so.
+  bool inputTerminal = false;
 };
 
 struct ChildOutcome {
@@ -43,5 +46,6 @@ struct HostTraits {
   bool driveLetters;             // names may start with a drive letter
   const char* fullDevice;        // a device on which every write fails for lack of space, or ""
   const char* consoleLineEnd;    // how the programs end their console lines
+  bool terminalInput;            // RunChildProgram honours inputTerminal
 };
 HostTraits Host();

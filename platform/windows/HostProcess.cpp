@@ -166,4 +166,4 @@ long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 bool LimitOwnFileSize(long bytes) { return bytes < 0; }
 
-HostTraits Host() { return HostTraits{false, false, false, true, "", "\r\n"}; }
+HostTraits Host() { return HostTraits{false, false, false, true, "", "\r\n", false}; }
