@@ -197,18 +197,14 @@ void ResetExprList(AssemblyState& state) {
 }
 
 void AppendEntry(AssemblyState& state, const Token& token) {
-  if (!MakeRoom(state, token.kind, token.column)) return;
-  StoreEntry(state.exprBuffer[state.exprCount], token.kind, token.value, token.symbol,
-             token.column);
-  KeepWideColumn(state, state.exprCount, token.column, token.wideColumn);
-  ++state.exprCount;
+  AppendFields(state, token.kind, token.value, token.symbol, token.column, token.wideColumn);
 }
 
 void AppendFields(AssemblyState& state, uint8_t kind, uint16_t value, const SymbolRecord* symbol,
-                  uint8_t column) {
+                  uint8_t column, uint32_t wideColumn) {
   if (!MakeRoom(state, kind, column)) return;
   StoreEntry(state.exprBuffer[state.exprCount], kind, value, symbol, column);
-  KeepWideColumn(state, state.exprCount, column);
+  KeepWideColumn(state, state.exprCount, column, wideColumn);
   ++state.exprCount;
 }
 

@@ -210,6 +210,8 @@ std::vector<ColumnCase> ColumnCases() {
       {"pass two across a block", std::string(8190, ' ') + ".DW NOWHERE\n", 1, 8195, 8195},
       {"pass two after a long line", "\t" + std::string(9000, ' ') + ".DW NOWHERE\n", 1,
        9013, 9006},
+      {"pass two operator after a 300-character name",
+       " .DW " + std::string(300, 'Q') + "/0\nQQQQQQQQ:\tNOP\n", 1, 306, 306},
   };
 }
 
