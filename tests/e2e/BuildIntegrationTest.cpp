@@ -132,7 +132,7 @@ TEST(SourceOption, RefusalsComeFirstAndWriteNothing) {
 
 // Without --no-prompt a terminal on standard input would be asked for a source file and the
 // run would wait; with it the messages are those of today and the status is 2.
-TEST(NoPromptOption, EndsWithStatusTwoInsteadOfAsking) {
+void ExpectNoPrompt(bool terminal) {
   for (const std::string& program : kEachProgram) {
     Scratch scratch;
     struct Case {
@@ -148,29 +148,33 @@ TEST(NoPromptOption, EndsWithStatusTwoInsteadOfAsking) {
                                "invalid switch option\n cannot find file: MISSING.ASM\n" + abandoned},
                           Case{{"--source=missing.asm", "--quiet"},
                                " cannot find file: missing.asm\n" + abandoned}}) {
-      for (bool terminal : {false, true}) {
-        SCOPED_TRACE(program + " " + c.args[0] + (terminal ? " terminal" : " null device"));
-        if (terminal && !Host().terminalInput) {
-          GTEST_SKIP() << "this host gives a child no pseudo-terminal as standard input";
-        }
-        ChildProgram child;
-        child.program = program;
-        child.args = c.args;
-        child.directory = scratch.dir.string();
-        child.inputTerminal = terminal;
-        child.watchdogSeconds = 20;
-        ChildOutcome run = RunChildProgram(child);
-        EXPECT_EQ(run.exitStatus, 2);
-        std::string output = run.output;
-        if (std::string(Host().consoleLineEnd) == "\r\n") {
-          for (size_t at; (at = output.find("\r\n")) != std::string::npos;) output.erase(at, 1);
-        }
-        EXPECT_EQ(output, c.output);
-        EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(FilesIn(scratch.dir), std::vector<std::string>{});
+      SCOPED_TRACE(program + " " + c.args[0]);
+      ChildProgram child;
+      child.program = program;
+      child.args = c.args;
+      child.directory = scratch.dir.string();
+      child.inputTerminal = terminal;
+      child.watchdogSeconds = 20;
+      ChildOutcome run = RunChildProgram(child);
+      EXPECT_EQ(run.exitStatus, 2);
+      std::string output = run.output;
+      if (std::string(Host().consoleLineEnd) == "\r\n") {
+        for (size_t at; (at = output.find("\r\n")) != std::string::npos;) output.erase(at, 1);
       }
+      EXPECT_EQ(output, c.output);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(FilesIn(scratch.dir), std::vector<std::string>{});
     }
   }
+}
+
+TEST(NoPromptOption, EndsWithStatusTwoWhenStandardInputIsEmpty) { ExpectNoPrompt(false); }
+
+TEST(NoPromptOption, EndsWithStatusTwoWhenStandardInputIsATerminal) {
+  if (!Host().terminalInput) {
+    GTEST_SKIP() << "this host gives a child no pseudo-terminal as standard input";
+  }
+  ExpectNoPrompt(true);
 }
 
 // The editor's column of each diagnostic: GNU's screen column (tab stops of 8), Visual
