@@ -86,6 +86,26 @@ TEST(SourceOption, AnyPathNamesTheSourceAndTheOutputsGoToTheFolderGiven) {
   }
 }
 
+// Bytes outside ASCII stay as they are, in the source's path and in the output names.
+TEST(SourceOption, NamesOutsideAsciiAreTakenAsTheyAre) {
+  if (!Host().caseSensitiveNames) {
+    GTEST_SKIP() << "on Windows the arguments pass through the ANSI code page";
+  }
+  Scratch scratch;
+  const std::string folder = "pr\xC3\xBC" "f-ordner";
+  fs::create_directories(scratch.dir / folder);
+  WriteFileText(scratch.dir / folder / "\xC3\xBC" "ber+blink.asm", kFaulty);
+  RunResult run = RunProgram(kCross85,
+                             {"--source", folder + "/\xC3\xBC" "ber+blink", "--output-dir", folder,
+                              "--diagnostic-format=gnu", "--quiet"},
+                             scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(run.errors, GnuLines(folder + "/\xC3\xBC" "ber+blink.asm"));
+  EXPECT_EQ(FilesIn(scratch.dir / folder),
+            (std::vector<std::string>{"\xC3\xBC" "BER+BLINK.LST", "\xC3\xBC" "BER+BLINK.OBJ",
+                                      "\xC3\xBC" "ber+blink.asm"}));
+}
+
 // Segment files follow the object file into the folder; a +P device keeps the listing where
 // the device puts it.
 TEST(OutputDirOption, SegmentFilesGoThereAndADeviceStillPlacesTheListing) {
