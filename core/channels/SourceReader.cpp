@@ -15,7 +15,7 @@ constexpr uint32_t ScreenColumnAfter(uint32_t screen, uint8_t ch) {
   return ch == kTab ? (screen - 1) / 8 * 8 + 9 : screen + 1;
 }
 
-// The byte of the source at a file offset while the current or the previous block holds it.
+// The byte of the source at a file offset while the current block or a held one has it.
 const uint8_t* ByteAt(const AssemblyState& state, int64_t offset) {
   if (offset >= state.blockOffset && offset < state.bytesRead) {
     return &state.sourceBuffer[offset - state.blockOffset];
