@@ -42,13 +42,13 @@ long WriteBlock(HostFile& file, const void* buffer, size_t count);
 bool CloseFile(HostFile& file);                                // flushes pending text first
 bool DeleteHostFile(std::string_view dosName);
 bool IsDirectory(const HostFile& file);
-// "" when the host path names a folder files can be created in, else the system's reason.
-std::string FolderWriteProblem(const std::string& hostPath);
 bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file
 // Two names of files that need not exist yet would name one file (C:A.B and A.B on a host
 // whose current drive is C).
 bool NamesOneFile(std::string_view first, std::string_view second);
 DateTime ModificationTime(const HostFile& file);
+// "" when the host path names a folder files can be created in, else the system's reason.
+std::string FolderWriteProblem(const std::string& hostPath);
 // A host time split into local date and time fields.
 DateTime LocalDateTime(time_t seconds);
 // The fields of a broken-down local time, for the hosts' LocalDateTime.

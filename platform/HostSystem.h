@@ -19,10 +19,10 @@ void NoteFileExists();
 long LastFailureCode();
 void RestoreFailureCode(long code);
 
-// The host path names a folder files can be created in; false with the reason kept.
-bool IsWritableFolder(const std::string& hostPath);
-
 // The console's line end on this host, and the set-up of the standard streams (untranslated
 // bytes, so that only ConsoleLine decides how a line ends).
 std::string_view ConsoleLineEnd();
 void PrepareStandardStreams();
+
+// The host path names a folder files can be created in; false with the reason kept.
+bool IsWritableFolder(const std::string& hostPath);

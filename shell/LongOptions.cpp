@@ -45,26 +45,6 @@ constexpr LongOptionRow kLongOptions[] = {
        options.failOnErrors = true;
        return "";
      }},
-    {"--diagnostic-format", true, "--diagnostic-format=gnu",
-     "each diagnostic on standard error as\nFILE:LINE:COLUMN: error: TEXT [N]",
-     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
-       constexpr struct {
-         std::string_view word;
-         DiagnosticFormat format;
-       } kFormats[] = {{"console", DiagnosticFormat::Console},
-                       {"gnu", DiagnosticFormat::Gnu},
-                       {"vc", DiagnosticFormat::Vc}};
-       for (const auto& [word, format] : kFormats) {
-         if (value == word) {
-           options.diagnosticFormat = format;
-           return "";
-         }
-       }
-       return std::string(kUnknownValue);
-     }},
-    {"", false, "--diagnostic-format=vc",
-     "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT\n(warning for a warning)", nullptr},
-    {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
     {"--source", true, "--source=PATH", "the source file, its path taken as written:\nnever scanned for switches, any length;\n.ASM added when it has no extension",
      [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
        if (value.empty()) return "option --source needs a file name";
@@ -86,6 +66,26 @@ constexpr LongOptionRow kLongOptions[] = {
        options.noPrompt = true;
        return "";
      }},
+    {"--diagnostic-format", true, "--diagnostic-format=gnu",
+     "each diagnostic on standard error as\nFILE:LINE:COLUMN: error: TEXT [N]",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       constexpr struct {
+         std::string_view word;
+         DiagnosticFormat format;
+       } kFormats[] = {{"console", DiagnosticFormat::Console},
+                       {"gnu", DiagnosticFormat::Gnu},
+                       {"vc", DiagnosticFormat::Vc}};
+       for (const auto& [word, format] : kFormats) {
+         if (value == word) {
+           options.diagnosticFormat = format;
+           return "";
+         }
+       }
+       return std::string(kUnknownValue);
+     }},
+    {"", false, "--diagnostic-format=vc",
+     "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT\n(warning for a warning)", nullptr},
+    {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -162,7 +162,6 @@ Exit status:
   1  it reported diagnostics and --fail-on-errors was given
   2  an input/output failure ended the run, a long option was refused, or
      standard input ended while the program was asking for a source file
-     (with --no-prompt or --source: no usable source was named)
 )";
 
 // Line by line, so that each ends as the host's console expects.

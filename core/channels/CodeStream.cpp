@@ -15,7 +15,7 @@ void SpillStreamBlock(AssemblyState& state) {
   }
   long written = WriteBlock(state.streamFile, state.streamBuffer, kBlockSize);
   if (written < 0) FailIo("write", kStreamFileName);
-  if (written < kBlockSize) QueueDiagnosticWithoutColumn(state, 1);
+  if (written < kBlockSize) QueueDiagnostic(state, 1, 0);
   state.streamPos = 0;
 }
 

@@ -74,7 +74,7 @@ void WriteExprBlock(AssemblyState& state) {
   ++state.exprBlockNumber;
   long written = WriteBlock(state.exprFile, state.exprBuffer, sizeof state.exprBuffer);
   if (written < 0) FailIo("write", kExprFileName);
-  if (written < static_cast<long>(sizeof state.exprBuffer)) QueueDiagnosticWithoutColumn(state, 1);
+  if (written < static_cast<long>(sizeof state.exprBuffer)) QueueDiagnostic(state, 1, 0);
 }
 
 void StartSpill(AssemblyState& state) {

@@ -37,6 +37,10 @@ struct Options {
   bool useProgramArguments = true;
   std::string inputName;
   std::string stampLine;
+  // From the long options, like the fields at the end; the switches never touch them.
+  std::string givenSourcePath;     // --source: the source as the host names it, never scanned
+  std::string outputDirectory;     // --output-dir: where the written files go, as given
+  bool noPrompt = false;           // --no-prompt
 
   // In-source phase: the code of the character that ended the .COMMAND option text, shown
   // by the "i=... ch=..." console line.
@@ -49,9 +53,6 @@ struct Options {
   bool quiet = false;              // no banner, progress or summary lines
   bool failOnErrors = false;       // exit status 1 when a diagnostic was reported
   DiagnosticFormat diagnosticFormat = DiagnosticFormat::Console;
-  std::string givenSourcePath;     // --source: the source as the host names it, never scanned
-  std::string outputDirectory;     // --output-dir: where the written files go, as given
-  bool noPrompt = false;           // --no-prompt
 };
 
 constexpr size_t kMaxNameLength = 80;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -21,21 +20,27 @@ int OpenOrDie(const char* path, int flags) {
   return fd;
 }
 
+// In the forked child: a pseudo-terminal whose other end the child itself keeps open, so that
+// reading it waits for input that never comes, as at a terminal nobody types at.
+int TerminalNobodyTypesAt() {
+  int other = posix_openpt(O_RDWR | O_NOCTTY);
+  if (other < 0 || grantpt(other) != 0 || unlockpt(other) != 0) _exit(127);
+  return OpenOrDie(ptsname(other), O_RDWR | O_NOCTTY);
+}
+
 // In the forked child: the working directory, the limits and the standard streams, then the
 // program.
-[[noreturn]] void StartChild(const ChildProgram& child, int in[2], int out[2], int err[2],
-                             const char* terminal) {
+[[noreturn]] void StartChild(const ChildProgram& child, int in[2], int out[2], int err[2]) {
   if (!child.directory.empty() && chdir(child.directory.c_str()) != 0) _exit(127);
   if (child.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(child.fileSizeLimit), static_cast<rlim_t>(child.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then comes up short instead
   }
-  if (terminal != nullptr) {
-    dup2(OpenOrDie(terminal, O_RDWR | O_NOCTTY), 0);
-  } else {
-    dup2(child.input != nullptr ? in[0] : OpenOrDie("/dev/null", O_RDONLY), 0);
-  }
+  dup2(child.inputTerminal      ? TerminalNobodyTypesAt()
+       : child.input != nullptr ? in[0]
+                                : OpenOrDie("/dev/null", O_RDONLY),
+       0);
   if (child.outputFile.empty()) {
     dup2(out[1], 1);
   } else {
@@ -59,20 +64,9 @@ int OpenOrDie(const char* path, int flags) {
 ChildOutcome RunChildProgram(const ChildProgram& child) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
-  // The terminal's other end stays open here until the child has ended, so that its reads
-  // wait rather than end.
-  int terminalMaster = -1;
-  std::string terminal;
-  if (child.inputTerminal) {
-    terminalMaster = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminalMaster < 0 || grantpt(terminalMaster) != 0 || unlockpt(terminalMaster) != 0) {
-      std::abort();
-    }
-    terminal = ptsname(terminalMaster);
-  }
   pid_t pid = fork();
   if (pid < 0) std::abort();
-  if (pid == 0) StartChild(child, in, out, err, child.inputTerminal ? terminal.c_str() : nullptr);
+  if (pid == 0) StartChild(child, in, out, err);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -121,7 +115,6 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (terminalMaster >= 0) close(terminalMaster);
   outcome.peakMemoryKiB = usage.ru_maxrss;
   outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
@@ -159,5 +152,7 @@ bool LimitOwnFileSize(long bytes) {
 HostTraits Host() {
   struct stat info;
   bool full = stat("/dev/full", &info) == 0;
-  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n", true};
+  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n"};
 }
+
+bool HostGivesTerminalInput() { return true; }

@@ -164,16 +164,6 @@ bool IsDirectory(const HostFile& file) {
   return fstat(Fd(file), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsWritableFolder(const std::string& hostPath) {
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode)) {
-    errno = ENOTDIR;
-    return false;
-  }
-  return access(hostPath.c_str(), W_OK | X_OK) == 0;
-}
-
 bool SameHostFile(const HostFile& file, std::string_view dosName) {
   struct stat open, named;
   if (fstat(Fd(file), &open) != 0) return false;
@@ -195,4 +185,14 @@ DateTime LocalDateTime(time_t seconds) {
   std::tm local{};
   localtime_r(&seconds, &local);
   return DateTimeOf(local);
+}
+
+bool IsWritableFolder(const std::string& hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return access(hostPath.c_str(), W_OK | X_OK) == 0;
 }

@@ -166,4 +166,6 @@ long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 bool LimitOwnFileSize(long bytes) { return bytes < 0; }
 
-HostTraits Host() { return HostTraits{false, false, false, true, "", "\r\n", false}; }
+HostTraits Host() { return HostTraits{false, false, false, true, "", "\r\n"}; }
+
+bool HostGivesTerminalInput() { return false; }

@@ -177,16 +177,6 @@ bool IsDirectory(const HostFile& file) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A folder's read-only attribute does not keep files from being created in it, so existing
-// as a folder is the test here.
-bool IsWritableFolder(const std::string& hostPath) {
-  DWORD attributes = GetFileAttributesA(hostPath.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
-  lastFailure = ERROR_DIRECTORY;
-  return false;
-}
-
 // The same file through another name (another case, a drive-letter or a relative path) has
 // the same volume and file index.
 bool SameHostFile(const HostFile& file, std::string_view dosName) {
@@ -222,4 +212,14 @@ DateTime LocalDateTime(time_t seconds) {
   std::tm local{};
   localtime_s(&local, &seconds);
   return DateTimeOf(local);
+}
+
+// A folder's read-only attribute does not keep files from being created in it, so existing
+// as a folder is the test here.
+bool IsWritableFolder(const std::string& hostPath) {
+  DWORD attributes = GetFileAttributesA(hostPath.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  lastFailure = ERROR_DIRECTORY;
+  return false;
 }

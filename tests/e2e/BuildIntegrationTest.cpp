@@ -191,7 +191,7 @@ void ExpectNoPrompt(bool terminal) {
 TEST(NoPromptOption, EndsWithStatusTwoWhenStandardInputIsEmpty) { ExpectNoPrompt(false); }
 
 TEST(NoPromptOption, EndsWithStatusTwoWhenStandardInputIsATerminal) {
-  if (!Host().terminalInput) {
+  if (!HostGivesTerminalInput()) {
     GTEST_SKIP() << "this host gives a child no pseudo-terminal as standard input";
   }
   ExpectNoPrompt(true);
