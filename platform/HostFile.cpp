@@ -57,6 +57,10 @@ DateTime DateTimeOf(const std::tm& local) {
   return stamp;
 }
 
+std::string FolderWriteProblem(const std::string& hostPath) {
+  return IsWritableFolder(hostPath) ? "" : LastFailureReason();
+}
+
 void WriteText(HostFile& file, std::string_view text) {
   while (!text.empty()) {
     if (file.textLength == sizeof file.textBuffer && !FlushText(file)) FailIo("write", file.name);

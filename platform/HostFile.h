@@ -70,6 +70,8 @@ bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name 
 // whose current drive is C).
 bool NamesOneFile(std::string_view first, std::string_view second);
 DateTime ModificationTime(const HostFile& file);
+// "" when the host path names a folder files can be created in, else the system's reason.
+std::string FolderWriteProblem(const std::string& hostPath);
 // A host time split into local date and time fields.
 DateTime LocalDateTime(time_t seconds);
 // The fields of a broken-down local time, for the hosts' LocalDateTime.

@@ -11,6 +11,9 @@ struct ChildProgram {
   std::vector<std::string> args;   // passed as written, each one argument
   std::string directory;           // the child's working directory; empty keeps this one
   const std::string* input = nullptr;  // standard input; nullptr: the null device
+  // Standard input is a terminal nobody types at (a pseudo-terminal), in place of `input`;
+  // only where HostGivesTerminalInput().
+  bool inputTerminal = false;
   std::string outputFile;          // not empty: standard output goes to this file, uncaptured
   long fileSizeLimit = -1;         // bytes per file the child may write; -1: none (POSIX only)
   int watchdogSeconds = 0;         // kill a child still running after this; 0: wait for ever
@@ -29,6 +32,8 @@ struct ChildOutcome {
 };
 
 ChildOutcome RunChildProgram(const ChildProgram& child);
+// RunChildProgram honours inputTerminal.
+bool HostGivesTerminalInput();
 
 // Runs work in a process of its own where the host forks (so that its memory never counts
 // towards this process's), else in this one; false when it failed or crashed.

@@ -28,3 +28,6 @@ void InstallInterruptHandlers(void (*cleanup)());
 // bytes, so that only ConsoleLine decides how a line ends).
 std::string_view ConsoleLineEnd();
 void PrepareStandardStreams();
+
+// The host path names a folder files can be created in; false with the reason kept.
+bool IsWritableFolder(const std::string& hostPath);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/lex/OptionScanner.h"
 #include "platform/Console.h"
 
 namespace {
@@ -11,6 +12,19 @@ namespace {
 bool HasInnerDot(const std::string& name) {
   size_t dot = name.find('.');
   return dot != std::string::npos && dot >= 1;
+}
+
+// A name without an extension gets ".ASM"; baseName is the name without its extension.
+void SplitExtension(Options& options, std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    options.baseName = name;
+    name += ".ASM";
+  } else if (name[dot - 1] == '.') {
+    options.baseName = name;
+  } else {
+    options.baseName = name.substr(0, dot);
+  }
 }
 
 std::string Limited(std::string text) {
@@ -27,6 +41,27 @@ void ClearAttemptFields(Options& options) {
     text->clear();
   }
   options.sourceGiven = false;
+}
+
+// The source name of the switch text: the extension rule, then device and path in front.
+void DeriveSourceName(Options& options) {
+  std::string name = options.sourceName;
+  SplitExtension(options, name);
+  options.sourceName = Limited(options.sourceDevice + options.sourcePath + name);
+}
+
+// The --source path as given, with only the extension rule applied to its last part; the
+// outputs take that part's base name in capitals, as names from the switch text have them.
+void DeriveGivenSourceName(Options& options) {
+  const std::string& path = options.givenSourcePath;
+  size_t folderEnd = path.find_last_of("/\\:");
+  folderEnd = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+  std::string name = path.substr(folderEnd);
+  SplitExtension(options, name);
+  for (char& ch : options.baseName) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  options.sourceName = path.substr(0, folderEnd) + name;
 }
 
 }  // namespace
@@ -52,7 +87,8 @@ bool ReadCommandText(Options& options, int argc, char** argv) {
   ClearAttemptFields(options);
   options.commandText.clear();
 
-  if (argc > 1 && options.useProgramArguments) {
+  // With --source the arguments left are switches only, and there may be none.
+  if (options.useProgramArguments && (argc > 1 || !options.givenSourcePath.empty())) {
     for (int i = 1; i < argc && options.commandText.size() < kMaxCommandLength; ++i) {
       options.commandText.append(argv[i]);
     }
@@ -60,6 +96,7 @@ bool ReadCommandText(Options& options, int argc, char** argv) {
     options.useProgramArguments = false;
     return true;
   }
+  if (NeverPrompts(options)) return false;
 
   ConsoleLine("Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Wdd filename]");
   ConsoleWrite("source file name [.ASM assumed]: ");
@@ -73,21 +110,27 @@ bool ReadCommandText(Options& options, int argc, char** argv) {
 }
 
 void DeriveFileNames(Options& options) {
-  std::string name = options.sourceName;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) {
-    options.baseName = name;
-    name += ".ASM";
-  } else if (name[dot - 1] == '.') {
-    options.baseName = name;
+  if (options.givenSourcePath.empty()) {
+    DeriveSourceName(options);
   } else {
-    options.baseName = name.substr(0, dot);
+    DeriveGivenSourceName(options);
   }
-  options.sourceName = Limited(options.sourceDevice + options.sourcePath + name);
-
   const std::string& base = options.baseName;
   std::string withExtension = HasInnerDot(base) ? base : base + ".LST";
-  options.listingName = Limited(options.listingDevice + withExtension);
-  options.symbolName = Limited(options.listingDevice + base + ".sym");
-  options.objectName = Limited(HasInnerDot(base) ? base : base + ".OBJ");
+  options.listingName = OutputFileName(options, options.listingDevice, withExtension);
+  options.symbolName = OutputFileName(options, options.listingDevice, base + ".sym");
+  options.objectName = OutputFileName(options, "", HasInnerDot(base) ? base : base + ".OBJ");
+}
+
+bool NeverPrompts(const Options& options) {
+  return options.noPrompt || !options.givenSourcePath.empty();
+}
+
+std::string SourceNamedInArguments(const Options& options, int argc, char** argv) {
+  if (options.givenSourcePath.empty() || argc <= 1) return "";
+  Options probe = options;
+  SetDefaultOptions(probe);
+  if (!ReadCommandText(probe, argc, argv)) return "";
+  ScanOptionText(probe, nullptr);
+  return probe.sourceGiven ? probe.sourceName : "";
 }

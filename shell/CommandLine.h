@@ -2,6 +2,8 @@
 // program arguments or the prompt, and the file names derived from the source name.
 // Called by the program entry.
 #pragma once
+#include <string>
+
 #include "core/state/Options.h"
 
 void SetDefaultOptions(Options& options);
@@ -9,3 +11,7 @@ void SetDefaultOptions(Options& options);
 // when standard input has ended and no text could be read.
 bool ReadCommandText(Options& options, int argc, char** argv);
 void DeriveFileNames(Options& options);
+// True when the set-up loop must not prompt (--no-prompt, or --source naming the source).
+bool NeverPrompts(const Options& options);
+// With --source: the name the switch text of the arguments also gives, or "" when it gives none.
+std::string SourceNamedInArguments(const Options& options, int argc, char** argv);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/Console.h"
+#include "platform/HostFile.h"
 
 #ifndef CROSS8_VERSION
 #define CROSS8_VERSION "unknown"
@@ -42,6 +43,27 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--fail-on-errors", false, "--fail-on-errors", "exit status 1 when the summary counts\nany diagnostic",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.failOnErrors = true;
+       return "";
+     }},
+    {"--source", true, "--source=PATH", "the source file, its path taken as written:\nnever scanned for switches, any length;\n.ASM added when it has no extension",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --source needs a file name";
+       if (!options.givenSourcePath.empty()) return "option --source given twice";
+       options.givenSourcePath = value;
+       return "";
+     }},
+    {"--output-dir", true, "--output-dir=DIR", "write every file into the folder DIR, not\nthe current directory (+P still applies)",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --output-dir needs a folder";
+       std::string folder(value);
+       std::string problem = FolderWriteProblem(folder);
+       if (!problem.empty()) return "cannot write into the folder " + folder + ": " + problem;
+       options.outputDirectory = folder;
+       return "";
+     }},
+    {"--no-prompt", false, "--no-prompt", "never prompt: without a usable source the\nrun ends with status 2",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.noPrompt = true;
        return "";
      }},
     {"--diagnostic-format", true, "--diagnostic-format=gnu",

@@ -61,13 +61,19 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
   }
   InstallInterruptCleanup();
   int count = static_cast<int>(arguments.size());
+  std::string namedAlso = SourceNamedInArguments(options, count, arguments.data());
+  if (!namedAlso.empty()) {
+    PrintLongOptionProblem(backend, "--source names the source, and so does " + namedAlso);
+    return kExitTrouble;
+  }
   options.maxMachineLevel = options.undocumented ? kUndocumentedLevel : 1;
   options.assemble = true;
   ShowBanner(options, backend);
   SetDefaultOptions(options);
   HostFile source;
   if (!ObtainSourceFile(options, count, arguments.data(), source)) {
-    ConsoleLine(" no more input: assembly abandoned");
+    ConsoleLine(NeverPrompts(options) ? " no usable source and no prompt: assembly abandoned"
+                                      : " no more input: assembly abandoned");
     ConsoleFlush();
     return kExitTrouble;
   }

@@ -74,16 +74,21 @@ bool ForEditor(const AssemblyState& state) {
 }
 
 // One diagnostic on standard error in an editor's form, in place of its console line: the
-// file as it was opened, the line as an editor numbers it, the column when there is one.
-void ReportToEditor(AssemblyState& state, int code, uint32_t column) {
+// file as it was opened, the line and the column as that kind of editor counts them (a tab to
+// the next tab stop of 8 for GNU, one character for Visual Studio), the column when there is
+// one.
+void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
   const std::string& file = state.sourceFile.hostPath;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
   std::string_view text = MessageText(code);
   const long long line = EditorLineOfLineStart(state);
+  const bool gnu = state.options->diagnosticFormat == DiagnosticFormat::Gnu;
+  const EditorColumns columns = EditorColumnsOf(state, wideColumn);
+  const uint32_t column = gnu ? columns.screen : columns.characters;
   char place[48] = "";
   if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
   char tail[160];
-  if (state.options->diagnosticFormat == DiagnosticFormat::Gnu) {
+  if (gnu) {
     if (column != 0) place[0] = ':';
     std::snprintf(tail, sizeof tail, ":%lld%s: %s: %.*s [%d]", line, place, kind,
                   static_cast<int>(text.size()), text.data(), code);
@@ -115,6 +120,10 @@ void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
                          uint32_t wideColumn) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
   state.errorQueue[state.errorCount] = {code, column, wideColumn};
+}
+
+void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code) {
+  QueueDiagnosticWide(state, code, 0, 0);
 }
 
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {

@@ -19,6 +19,9 @@ void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column);
 // The same with the column's unwrapped value known (pass two, from the expression list).
 void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
                          uint32_t wideColumn);
+// Queues with no position (no caret), also on a line longer than 255 characters, where a
+// column of 0 could be one of 256 that wrapped.
+void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
 // The console line of one diagnostic as pass one finds it and as pass two finds it, or with

@@ -49,13 +49,14 @@ uint32_t BlockPlace(const AssemblyState& state) {
 // Pass one: keeps the full column of the entry just stored in `slot` when it lies past 255.
 // Kept columns at that place or beyond belong to entries the list has dropped since, whose
 // slots are being filled again; they go first. Only the editor formats ask, so the console
-// run keeps no list and pays one test per entry.
-void KeepWideColumn(AssemblyState& state, int slot, uint8_t column) {
+// run keeps no list and pays one test per entry. `wide` is the full column where the caller
+// knows it (a token's), else 0 for the one that WideColumn finds from the reader.
+void KeepWideColumn(AssemblyState& state, int slot, uint8_t column, uint32_t wide = 0) {
   if (!state.countEditorLines) return;
   std::vector<WideEntryColumn>& kept = state.wideEntryColumns;
   const uint32_t place = BlockPlace(state) + static_cast<uint32_t>(slot);
   while (!kept.empty() && kept.back().place >= place) kept.pop_back();
-  const uint32_t wide = WideColumn(state, column);
+  if (wide == 0) wide = WideColumn(state, column);
   if (wide != column) kept.push_back({place, wide});
 }
 
@@ -198,14 +199,14 @@ void ResetExprList(AssemblyState& state) {
 }
 
 void AppendEntry(AssemblyState& state, const Token& token) {
-  AppendFields(state, token.kind, token.value, token.symbol, token.column);
+  AppendFields(state, token.kind, token.value, token.symbol, token.column, token.wideColumn);
 }
 
 void AppendFields(AssemblyState& state, uint8_t kind, uint16_t value, const SymbolRecord* symbol,
-                  uint8_t column) {
+                  uint8_t column, uint32_t wideColumn) {
   if (!MakeRoom(state, kind, column)) return;
   StoreEntry(state.exprBuffer[state.exprCount], kind, value, symbol, column);
-  KeepWideColumn(state, state.exprCount, column);
+  KeepWideColumn(state, state.exprCount, column, wideColumn);
   ++state.exprCount;
 }
 
@@ -215,7 +216,7 @@ void AppendAssignment(AssemblyState& state, const Token& labelToken) {
   if (!MakeRoom(state, TokenKind::Assign, labelToken.column)) return;
   StoreEntry(state.exprBuffer[state.exprCount], TokenKind::Assign, 0, labelToken.symbol,
              labelToken.column);
-  KeepWideColumn(state, state.exprCount, labelToken.column);
+  KeepWideColumn(state, state.exprCount, labelToken.column, labelToken.wideColumn);
   ++state.exprCount;
   ExprEntry& start = state.exprBuffer[state.exprIndex];
   SetEntryValue(start, static_cast<uint16_t>(EntryValue(start) + 1));

@@ -15,9 +15,11 @@ constexpr int kExprStackSlots = 63;
 
 void ResetExprList(AssemblyState& state);       // pass-one start values
 void AppendEntry(AssemblyState& state, const Token& token);
-// The same from the fields alone, for entries the parser builds itself (start, operators).
+// The same from the fields alone, for entries the parser builds itself (start, operators);
+// wideColumn is the column without the 8-bit wrap where the caller knows it (0: found from
+// the reader's column, for the editor formats).
 void AppendFields(AssemblyState& state, uint8_t kind, uint16_t value, const SymbolRecord* symbol,
-                  uint8_t column);
+                  uint8_t column, uint32_t wideColumn = 0);
 void AppendAssignment(AssemblyState& state, const Token& labelToken);
 void DropLastExpression(AssemblyState& state);
 void FinishExprList(AssemblyState& state);

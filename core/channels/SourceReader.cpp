@@ -1,8 +1,40 @@
 #include "core/channels/SourceReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+constexpr uint8_t kTab = 9;
+
+// An editor's line ends at a line feed or a carriage return; where it starts is decided as
+// for its number (after the last line feed, or the last carriage return before any).
+constexpr bool EndsEditorText(uint8_t ch) { return ch == kLineFeed || ch == kCarriageReturn; }
+
+constexpr uint32_t ScreenColumnAfter(uint32_t screen, uint8_t ch) {
+  return ch == kTab ? (screen - 1) / 8 * 8 + 9 : screen + 1;
+}
+
+// The byte of the source at a file offset while the current block or a held one has it.
+const uint8_t* ByteAt(const AssemblyState& state, int64_t offset) {
+  if (offset >= state.blockOffset && offset < state.bytesRead) {
+    return &state.sourceBuffer[offset - state.blockOffset];
+  }
+  for (const HeldBlock& held : state.heldBlocks) {
+    const int64_t at = offset - held.offset;
+    if (at >= 0 && at < held.length) return &held.bytes[at];
+  }
+  return nullptr;
+}
+
+// Offset just after the last `ch` in [first, last) of the current block, or `otherwise`.
+int64_t EndOfLast(const AssemblyState& state, const uint8_t* first, const uint8_t* last,
+                  uint8_t ch, int64_t otherwise) {
+  for (const uint8_t* at = last; at != first;) {
+    if (*--at == ch) return state.blockOffset + (at - state.sourceBuffer) + 1;
+  }
+  return otherwise;
+}
 
 // Counts the line ends in the bytes of the current block from countedTo up to `offset`.
 void CountLineEndsTo(AssemblyState& state, int64_t offset) {
@@ -12,20 +44,92 @@ void CountLineEndsTo(AssemblyState& state, int64_t offset) {
   const uint8_t* last = state.sourceBuffer + (end - state.blockOffset);
   state.lineFeeds += std::count(first, last, kLineFeed);
   state.carriageReturns += std::count(first, last, kCarriageReturn);
+  state.lastFeedEnd = EndOfLast(state, first, last, kLineFeed, state.lastFeedEnd);
+  if (state.lineFeeds == 0) {
+    state.lastReturnEnd = EndOfLast(state, first, last, kCarriageReturn, state.lastReturnEnd);
+  }
   state.countedTo = end;
+}
+
+int64_t EditorLineStartHere(const AssemblyState& state) {
+  return state.lineFeeds > 0 ? state.lastFeedEnd : state.lastReturnEnd;
 }
 
 void SnapshotLineStart(AssemblyState& state) {
   CountLineEndsTo(state, state.lineStartOffset);
   state.lineStartFeeds = state.lineFeeds;
   state.lineStartReturns = state.carriageReturns;
+  state.editorLineStart = EditorLineStartHere(state);
   state.lineStartCounted = true;
+}
+
+// Looks for the first editor line end after the line start in the bytes at hand before `to`.
+void SearchLineBreak(AssemblyState& state, int64_t to) {
+  for (; state.lineBreakOffset < 0 && state.breakSearchedTo < to; ++state.breakSearchedTo) {
+    const uint8_t* byte = ByteAt(state, state.breakSearchedTo);
+    if (byte != nullptr && EndsEditorText(*byte)) state.lineBreakOffset = state.breakSearchedTo;
+  }
+}
+
+// Before a block with data is overwritten: it is held, and the screen column of the editor
+// line it ends in is carried to the next block's first byte.
+void KeepLeavingBlock(AssemblyState& state) {
+  const int64_t start = state.blockOffset;
+  const int32_t length = static_cast<int32_t>(state.bytesRead - start);
+  if (length <= 0) return;
+  SearchLineBreak(state, state.bytesRead);
+  EditorCarry next;
+  next.lineStart = EditorLineStartHere(state);
+  int64_t from = next.lineStart;
+  if (from < start) {
+    from = start;
+    next.screenColumn = state.blockCarry.screenColumn;
+  }
+  for (int64_t at = from; at < state.bytesRead; ++at) {
+    next.screenColumn = ScreenColumnAfter(next.screenColumn, state.sourceBuffer[at - start]);
+  }
+  state.heldBlocks[1] = state.heldBlocks[0];
+  HeldBlock& held = state.heldBlocks[0];
+  std::memcpy(held.bytes, state.sourceBuffer, static_cast<size_t>(length));
+  held.offset = start;
+  held.length = length;
+  held.carry = state.blockCarry;
+  state.blockCarry = next;
 }
 
 // Before a block is overwritten: the line start, if it lies in it, then the rest of it.
 void CountLeavingBlock(AssemblyState& state) {
   if (!state.lineStartCounted && state.lineStartOffset <= state.bytesRead) SnapshotLineStart(state);
   CountLineEndsTo(state, state.bytesRead);
+  KeepLeavingBlock(state);
+}
+
+// The screen column of the caret, from the start of its editor line; the character column
+// where the line began before the bytes still held (a caret more than a block behind).
+uint32_t ScreenColumn(const AssemblyState& state, int64_t lineStart, int64_t caret,
+                      uint32_t characters) {
+  int64_t from = lineStart;
+  uint32_t screen = 1;
+  if (from < caret && ByteAt(state, from) == nullptr) {
+    // The earliest block still held, which the line must run through.
+    EditorCarry carry = state.blockCarry;
+    int64_t carryAt = state.blockOffset;
+    for (const HeldBlock& held : state.heldBlocks) {
+      if (held.length > 0 && held.offset < carryAt) {
+        carry = held.carry;
+        carryAt = held.offset;
+      }
+    }
+    if (carry.lineStart != lineStart || caret < carryAt) return characters;
+    from = carryAt;
+    screen = carry.screenColumn;
+  }
+  for (int64_t at = from; at < caret; ++at) {
+    const uint8_t* byte = ByteAt(state, at);
+    if (byte == nullptr) return characters;
+    screen = ScreenColumnAfter(screen, *byte);
+  }
+  return screen;
 }
 
 }  // namespace
@@ -56,10 +160,25 @@ int64_t EditorLineOfLineStart(AssemblyState& state) {
 }
 
 uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
-  if (column == 0 || !state.inPassOne || !state.countEditorLines) return column;
-  int64_t here = state.blockOffset + state.sourcePos - 1 - state.lineStartOffset;
-  if (here + 1 < 256) return column;
-  return static_cast<uint32_t>(column + (here + 1 - column) / 256 * 256);
+  if (!state.inPassOne || !state.countEditorLines) return column;
+  const int64_t reader = ReaderWideColumn(state);
+  if (state.columnAtEnd && column == 1) return static_cast<uint32_t>(reader + 1);
+  const int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
+  return wide >= 1 ? static_cast<uint32_t>(wide) : column;
+}
+
+EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn) {
+  EditorColumns columns;
+  if (wideColumn == 0) return columns;
+  if (!state.lineStartCounted) SnapshotLineStart(state);
+  const int64_t lineStart = state.editorLineStart;
+  int64_t caret = state.lineStartOffset + wideColumn - 1;
+  SearchLineBreak(state, caret);
+  if (state.lineBreakOffset >= 0 && caret > state.lineBreakOffset) caret = state.lineBreakOffset;
+  caret = std::min(caret, state.bytesRead);
+  columns.characters = static_cast<uint32_t>(caret - lineStart + 1);
+  columns.screen = ScreenColumn(state, lineStart, caret, columns.characters);
+  return columns;
 }
 
 void ResetSourceReader(AssemblyState& state) {
@@ -73,6 +192,15 @@ void ResetSourceReader(AssemblyState& state) {
   state.countedTo = 0;
   state.lineFeeds = 0;
   state.carriageReturns = 0;
+  state.lastFeedEnd = 0;
+  state.lastReturnEnd = 0;
+  state.editorLineStart = 0;
+  state.lineBreakOffset = -1;
+  state.breakSearchedTo = 0;
+  state.blockCarry = EditorCarry{};
+  for (HeldBlock& held : state.heldBlocks) held.length = 0;
+  state.columnAdjust = 0;
+  state.columnAtEnd = false;
   NextChar(state);
 }
 

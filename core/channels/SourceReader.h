@@ -22,17 +22,41 @@ inline void NextChar(AssemblyState& state) {
 // The character in currentChar begins a source line (pass one's end-of-line step, pass two's
 // line copy). Kept only for the editor formats; nothing is counted here.
 inline void MarkLineStart(AssemblyState& state) {
+  state.columnAtEnd = false;
   if (!state.countEditorLines) return;
   state.lineStartOffset = state.blockOffset + state.sourcePos - 1;
   state.lineStartCounted = false;
+  state.columnAdjust = 0;
+  state.lineBreakOffset = -1;
+  state.breakSearchedTo = state.lineStartOffset;
+}
+
+// Pass one, editor formats: the reader's column without the 8-bit wrap, and setting it where
+// the lexer sets the column itself.
+inline int64_t ReaderWideColumn(const AssemblyState& state) {
+  return state.blockOffset + state.sourcePos - 1 - state.lineStartOffset + state.columnAdjust;
+}
+inline void SetReaderWideColumn(AssemblyState& state, int64_t wide) {
+  state.columnAdjust += wide - ReaderWideColumn(state);
 }
 // The line an editor shows for the line last marked: one plus the line feeds before its start,
 // or plus the carriage returns where none of those is a line feed. Needs countEditorLines.
 int64_t EditorLineOfLineStart(AssemblyState& state);
-// A queued column without the 8-bit wrap, for the editor formats: in pass one taken from the
-// reader's distance to the line start (the full column shares its low byte and lies less
-// than 256 before the reader); in pass two, which keeps no column, the column as queued.
+// A queued column without the 8-bit wrap, for the editor formats: in pass one the value that
+// shares the column's low byte and lies less than 256 before the reader's own column (one past
+// it where the end of the source set the column to 1); in pass two, which keeps no column, the
+// column as queued.
 uint32_t WideColumn(const AssemblyState& state, uint8_t column);
+
+// The column an editor shows for a caret at `wideColumn` of the line last marked: `characters`
+// counts every byte of the editor's line as one (Visual Studio's reading), `screen` moves a
+// tab to the next tab stop of 8 (GNU's). A caret past the line's last character, on its line
+// end or beyond, stands just after that character. 0 for no column.
+struct EditorColumns {
+  uint32_t characters = 0;
+  uint32_t screen = 0;
+};
+EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn);
 
 // NextChar for as long as the current character passes `keep`, reading straight through the
 // block and counting the columns once per run instead of once per character. `keep` sees each

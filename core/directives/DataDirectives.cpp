@@ -46,7 +46,7 @@ void AssembleDb(AssemblyState& state) {
     } else {
       ParsedExpression item = ParseExpression(state);
       if (item.evaluated) {
-        if (item.value > 255 || item.value < -128) QueueDiagnostic(state, kByteOutOfRange, 0);
+        if (item.value > 255 || item.value < -128) QueueDiagnosticWithoutColumn(state, kByteOutOfRange);
         StreamByte(state, static_cast<uint8_t>(item.value & 0xFF));
       } else {
         StreamPut(state, Records(state).deferredByte);

@@ -111,7 +111,7 @@ void AssembleStatement(AssemblyState& state) {
   }
   if (operation == nullptr) return;
   int level = std::max<int>(operation->machineLevel, state.passOne.formLevel);
-  if (level > state.options->machineLevel) QueueDiagnostic(state, 45, 0);
+  if (level > state.options->machineLevel) QueueDiagnosticWithoutColumn(state, 45);
 }
 
 void ReportPassOneDiagnostics(AssemblyState& state) {

@@ -21,8 +21,10 @@ constexpr int kMaxNesting = 255;
 
 void ParseSum(ExpressionParse& parse);
 
-void AppendOperator(AssemblyState& state, uint8_t kind, uint8_t column) {
-  AppendFields(state, kind, 0, nullptr, column);
+// The operator's own column, taken before its operand was parsed: an operand can be longer
+// than the 8-bit column reaches back.
+void AppendOperator(AssemblyState& state, uint8_t kind, uint8_t column, uint32_t wideColumn) {
+  AppendFields(state, kind, 0, nullptr, column, wideColumn);
 }
 
 bool EndsExpression(uint8_t kind) {
@@ -72,11 +74,12 @@ void ParsePrimary(ExpressionParse& parse) {
     case TokenKind::Not: {
       uint8_t kind = token.kind;
       uint8_t column = token.column;
+      uint32_t wideColumn = token.wideColumn;
       NextToken(state);
       ++parse.depth;
       ParsePrimary(parse);
       --parse.depth;
-      AppendOperator(state, kind, column);
+      AppendOperator(state, kind, column, wideColumn);
       return;
     }
     case TokenKind::NewSymbol:
@@ -158,9 +161,10 @@ void ParseBinaryLevel(ExpressionParse& parse, bool (*isOperator)(uint8_t),
   while (isOperator(state.token.kind)) {
     uint8_t kind = BinaryCode(state.token.kind);
     uint8_t column = state.token.column;
+    uint32_t wideColumn = state.token.wideColumn;
     NextToken(state);
     parseOperand(parse);
-    AppendOperator(state, kind, column);
+    AppendOperator(state, kind, column, wideColumn);
   }
 }
 

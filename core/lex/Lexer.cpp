@@ -202,9 +202,11 @@ void ScanString(AssemblyState& state) {
 // The line end after a comment carries a column two to the left of the semicolon.
 void ScanComment(AssemblyState& state) {
   uint8_t at = state.column;
+  const int64_t wideAt = state.countEditorLines ? ReaderWideColumn(state) : 0;
   SkipWhile(state, [](uint8_t ch) { return ch == kTab || ch >= 32; });
   state.token.kind = TokenKind::Blank;
   state.column = at > 2 ? static_cast<uint8_t>(at - 2) : at;
+  if (state.countEditorLines) SetReaderWideColumn(state, wideAt - (at - state.column));
 }
 
 void ScanOperator(AssemblyState& state, uint8_t kind) {
@@ -244,6 +246,7 @@ void ScanToken(AssemblyState& state) {
   Token& token = state.token;
   uint8_t ch = state.currentChar;
   token.column = static_cast<uint8_t>(state.column + 1);
+  if (state.countEditorLines) token.wideColumn = static_cast<uint32_t>(WideColumn(state, token.column));
   token.symbol = nullptr;
   token.text[0] = static_cast<char>(ch);
   token.textLength = 1;
@@ -310,6 +313,7 @@ void ScanToken(AssemblyState& state) {
       token.kind = TokenKind::EndOfFile;
       state.sourceEnded = true;
       state.column = 1;
+      state.columnAtEnd = true;
       return;
     default:
       break;

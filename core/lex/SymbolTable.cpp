@@ -150,7 +150,7 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     const Token& label = passOne.labels[i];
     SymbolRecord* record = LookupSymbol(state, label.name);
     if (record->defined && !record->redefinable) {
-      QueueDiagnostic(state, 12, label.column);
+      QueueDiagnosticWide(state, 12, label.column, label.wideColumn);
       continue;
     }
     record->defined = true;
@@ -174,6 +174,7 @@ void CollectLabel(AssemblyState& state) {
   label.nameLength = state.token.nameLength;
   label.kind = state.token.kind;
   label.column = state.token.column;
+  label.wideColumn = state.token.wideColumn;
   label.symbol = nullptr;
 }
 

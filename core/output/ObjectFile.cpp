@@ -31,7 +31,7 @@ bool MultiFileMode(const AssemblyState& state) {
 // closed with an end record once, by the first segment that names it.
 bool FileNamedEarlier(const AssemblyState& state, int segment, const std::string& name) {
   for (int i = 0; i < segment; ++i) {
-    if (state.segmentTable[i] != nullptr && SegmentFileName(*state.segmentTable[i]) == name) {
+    if (state.segmentTable[i] != nullptr && SegmentFileName(*state.options, *state.segmentTable[i]) == name) {
       return true;
     }
   }
@@ -125,7 +125,7 @@ void BeginObjectOutput(AssemblyState& state) {
   }
   for (int i = 0; i < kSegmentSlots; ++i) {
     if (state.segmentTable[i] == nullptr) continue;
-    std::string name = SegmentFileName(*state.segmentTable[i]);
+    std::string name = SegmentFileName(*state.options, *state.segmentTable[i]);
     if (FileNamedEarlier(state, i, name)) continue;
     // A source named like a segment file (CODE.SEG) must not be emptied by its own run.
     if (IsOpen(state.sourceFile) && SameHostFile(state.sourceFile, name)) {
@@ -135,14 +135,14 @@ void BeginObjectOutput(AssemblyState& state) {
     WriteTextLine(state.objectFile, "");
     CloseObjectFile(state);
   }
-  if (state.segmentTable[0] != nullptr) AppendToObjectFile(state, SegmentFileName(*state.segmentTable[0]));
+  if (state.segmentTable[0] != nullptr) AppendToObjectFile(state, SegmentFileName(*state.options, *state.segmentTable[0]));
 }
 
 void SwitchSegmentFile(AssemblyState& state, int segment) {
   if (!MultiFileMode(state)) return;
   if (segment < 0 || segment >= kSegmentSlots || state.segmentTable[segment] == nullptr) return;
   CloseObjectFile(state);
-  AppendToObjectFile(state, SegmentFileName(*state.segmentTable[segment]));
+  AppendToObjectFile(state, SegmentFileName(*state.options, *state.segmentTable[segment]));
 }
 
 void FinishObjectOutput(AssemblyState& state) {
@@ -160,7 +160,7 @@ void FinishObjectOutput(AssemblyState& state) {
   CloseObjectFile(state);
   for (int i = 0; i < kSegmentSlots; ++i) {
     if (state.segmentTable[i] == nullptr) continue;
-    std::string name = SegmentFileName(*state.segmentTable[i]);
+    std::string name = SegmentFileName(*state.options, *state.segmentTable[i]);
     if (FileNamedEarlier(state, i, name)) continue;
     AppendToObjectFile(state, name);
     two.objectAddress = state.startAddress;
@@ -169,10 +169,11 @@ void FinishObjectOutput(AssemblyState& state) {
   }
 }
 
-std::string SegmentFileName(const SymbolRecord& segment) {
+std::string SegmentFileName(const Options& options, const SymbolRecord& segment) {
   int length = 0;
   while (length < 8 && segment.name[length] != ' ') ++length;
   int start = 0;
   while (start < length && segment.name[start] == '.') ++start;
-  return std::string(segment.name + start, segment.name + length) + ".SEG";
+  return OutputFileName(options, "",
+                        std::string(segment.name + start, segment.name + length) + ".SEG");
 }

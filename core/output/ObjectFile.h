@@ -5,6 +5,7 @@
 #include <string>
 
 struct AssemblyState;
+struct Options;
 struct SymbolRecord;
 
 void EmitByte(AssemblyState& state, uint8_t byte);
@@ -14,4 +15,6 @@ void FlushObjectRecord(AssemblyState& state);
 void BeginObjectOutput(AssemblyState& state);
 void SwitchSegmentFile(AssemblyState& state, int segment);
 void FinishObjectOutput(AssemblyState& state);
-std::string SegmentFileName(const SymbolRecord& segment);
+// The segment's own object file (-O): its name without leading dots, ".SEG", placed as every
+// output name is (OutputFileName).
+std::string SegmentFileName(const Options& options, const SymbolRecord& segment);

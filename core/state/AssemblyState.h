@@ -24,6 +24,21 @@ struct QueuedDiagnostic {
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
 };
 
+// An editor's line at the start of a source block: where the line begins and the screen
+// column of the block's first byte.
+struct EditorCarry {
+  int64_t lineStart = 0;
+  uint32_t screenColumn = 1;
+};
+
+// A source block kept after the reader has left it, with the editor line where it begins.
+struct HeldBlock {
+  int64_t offset = 0;
+  int32_t length = 0;
+  EditorCarry carry;
+  uint8_t bytes[kBlockSize];
+};
+
 struct WideEntryColumn {
   uint32_t place = 0;
   uint32_t column = 0;
@@ -87,6 +102,23 @@ struct AssemblyState {
   int64_t lineFeeds = 0, carriageReturns = 0;
   bool lineStartCounted = false;
   int64_t lineStartFeeds = 0, lineStartReturns = 0;
+  // Where the editor's line holding the line start begins: after the last line feed before it
+  // (after the last carriage return while the source has no line feed yet). The ends of the
+  // last line feed and carriage return counted serve to find it.
+  int64_t lastFeedEnd = 0, lastReturnEnd = 0;
+  int64_t editorLineStart = 0;
+  // The columns an editor shows, counted from the editor's line: the first carriage return or
+  // line feed at or after the line start (-1 while none is known, searched up to
+  // breakSearchedTo), the editor line where the current block begins, and the last two blocks
+  // left, since a caret may lie in them (the last one can be a few bytes before the end).
+  int64_t lineBreakOffset = -1, breakSearchedTo = 0;
+  EditorCarry blockCarry;
+  HeldBlock heldBlocks[2];          // [0] the block left last
+  // Pass one: the reader's column without the 8-bit wrap is its distance from the line start
+  // plus columnAdjust, which follows the lexer's own settings of the column (after a comment);
+  // columnAtEnd is set where the end of the source set the column to 1.
+  int64_t columnAdjust = 0;
+  bool columnAtEnd = false;
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct CommandError {
   uint8_t code = 0;
@@ -36,6 +37,10 @@ struct Options {
   bool useProgramArguments = true;
   std::string inputName;
   std::string stampLine;
+  // From the long options, like the fields at the end; the switches never touch them.
+  std::string givenSourcePath;     // --source: the source as the host names it, never scanned
+  std::string outputDirectory;     // --output-dir: where the written files go, as given
+  bool noPrompt = false;           // --no-prompt
 
   // In-source phase: the code of the character that ended the .COMMAND option text, shown
   // by the "i=... ch=..." console line.
@@ -58,3 +63,17 @@ constexpr int16_t kUndocumentedLevel = 2;
 
 constexpr size_t kMaxNameLength = 80;
 constexpr size_t kMaxCommandLength = 255;
+
+// The name of a file the run writes, from its DOS-form name (cut to kMaxNameLength) and the
+// device that prefixes it, if any: a device keeps the name where the device puts it; otherwise
+// --output-dir, when given, is the folder it goes in. Every derived output name passes here.
+inline std::string OutputFileName(const Options& options, std::string_view device,
+                                  std::string_view name) {
+  std::string placed(device);
+  placed.append(name);
+  if (placed.size() > kMaxNameLength) placed.resize(kMaxNameLength);
+  const std::string& folder = options.outputDirectory;
+  if (!device.empty() || folder.empty()) return placed;
+  const char last = folder.back();
+  return folder + (last == '/' || last == '\\' ? "" : "/") + placed;
+}

@@ -30,6 +30,7 @@ struct Token {
   uint16_t value = 0;
   SymbolRecord* symbol = nullptr;
   uint8_t column = 0;
+  uint32_t wideColumn = 0;         // the column without the 8-bit wrap (editor formats only)
   uint16_t textLength = 0;
   char text[kMaxTextLength] = {};
 };

@@ -21,6 +21,14 @@ int OpenOrDie(const char* path, int flags) {
   return fd;
 }
 
+// In the forked child: a pseudo-terminal whose other end the child itself keeps open, so that
+// reading it waits for input that never comes, as at a terminal nobody types at.
+int TerminalNobodyTypesAt() {
+  int other = posix_openpt(O_RDWR | O_NOCTTY);
+  if (other < 0 || grantpt(other) != 0 || unlockpt(other) != 0) _exit(127);
+  return OpenOrDie(ptsname(other), O_RDWR | O_NOCTTY);
+}
+
 // In the forked child: the working directory, the limits and the standard streams, then the
 // program.
 [[noreturn]] void StartChild(const ChildProgram& child, int in[2], int out[2], int err[2]) {
@@ -40,7 +48,10 @@ int OpenOrDie(const char* path, int flags) {
     sigaddset(&own, child.interruptSignal);
     sigprocmask(SIG_UNBLOCK, &own, nullptr);
   }
-  dup2(child.input != nullptr ? in[0] : OpenOrDie("/dev/null", O_RDONLY), 0);
+  dup2(child.inputTerminal      ? TerminalNobodyTypesAt()
+       : child.input != nullptr ? in[0]
+                                : OpenOrDie("/dev/null", O_RDONLY),
+       0);
   if (child.outputFile.empty()) {
     dup2(out[1], 1);
   } else {
@@ -183,3 +194,5 @@ HostTraits Host() {
   bool full = stat("/dev/full", &info) == 0;
   return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n", true, true};
 }
+
+bool HostGivesTerminalInput() { return true; }

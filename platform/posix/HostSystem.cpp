@@ -277,3 +277,13 @@ DateTime LocalDateTime(time_t seconds) {
   localtime_r(&seconds, &local);
   return DateTimeOf(local);
 }
+
+bool IsWritableFolder(const std::string& hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return access(hostPath.c_str(), W_OK | X_OK) == 0;
+}

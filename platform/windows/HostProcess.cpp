@@ -164,6 +164,8 @@ bool RunApart(bool (*work)(void* context), void* context) { return work(context)
 
 long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
+bool HostGivesTerminalInput() { return false; }
+
 bool LimitOwnFileSize(long bytes) { return bytes < 0; }
 
 bool MakeFifo(const std::string&) { return false; }

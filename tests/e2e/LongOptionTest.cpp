@@ -39,10 +39,12 @@ std::string FaultySource(const std::string& lineEnd) {
 }
 
 // Both programs know NOP, JP and the data directives.
+// GNU columns are screen columns, with a tab to the next tab stop of 8; Visual Studio's count
+// a tab as one.
 const char* const kGnuLines =
-    "TEST.ASM:3:4: warning: undefined opcode [20]\n"
+    "TEST.ASM:3:11: warning: undefined opcode [20]\n"
     "TEST.ASM:10: warning: expression must be in range -128 to 255 [36]\n"
-    "TEST.ASM:6:5: warning: undefined symbol on second pass [40]\n"
+    "TEST.ASM:6:12: warning: undefined symbol on second pass [40]\n"
     "TEST.ASM:11: warning: expression must be in range -128 to 255 [36]\n";
 const char* const kVcLines =
     "TEST.ASM(3,4): warning 20: undefined opcode\n"
@@ -235,7 +237,7 @@ TEST(EditorDiagnostics, FileIsThePathAsOpenedWithTheExtensionFound) {
   // Where names have case, the path found on the disk; where they have none, the name in its
   // DOS form, which the host opens as it stands.
   const std::string file = Host().caseSensitiveNames ? "Src/demo.asm" : "SRC\\DEMO.ASM";
-  EXPECT_EQ(run.errors, file + ":3:4: warning: undefined opcode [20]\n");
+  EXPECT_EQ(run.errors, file + ":3:11: warning: undefined opcode [20]\n");
 }
 
 // The listing's caret wraps on lines longer than 255 characters; the editor column does not.
@@ -247,7 +249,7 @@ TEST(EditorDiagnostics, ColumnsOfLongLinesDoNotWrap) {
     Outputs run = Assemble(program, source, {"TEST", "--diagnostic-format=gnu"});
     EXPECT_EQ(run.run.errors,
               "TEST.ASM:2:303: warning: undefined opcode [20]\n"
-              "TEST.ASM:4:529: warning: improper element in expression [17]\n");
+              "TEST.ASM:4:536: warning: improper element in expression [17]\n");
     Outputs plain = Assemble(program, source, {"TEST"});
     EXPECT_NE(plain.run.output.find("undefined opcode in line      2,column= 47"),
               std::string::npos) << plain.run.output;
@@ -264,8 +266,9 @@ TEST(EditorDiagnostics, PassTwoColumnsOfLongLinesDoNotWrapWhenTheListSpills) {
     SCOPED_TRACE(program);
     std::string source, passOne, passTwo;
     int editorLine = 0;
+    // The leading tab moves the screen column from 2 to 9.
     auto place = [](int line, size_t index, int code, const char* text) {
-      return "TEST.ASM:" + std::to_string(line) + ":" + std::to_string(index + 1) +
+      return "TEST.ASM:" + std::to_string(line) + ":" + std::to_string(index + 1 + 7) +
              ": warning: " + text + " [" + std::to_string(code) + "]\n";
     };
     for (int i = 0; i < 700; ++i) {
@@ -300,7 +303,7 @@ TEST(EditorDiagnostics, CommandLineFaultsStayOnTheConsole) {
                                scratch.dir, &input);
     EXPECT_EQ(run.exitStatus, 0) << program;
     EXPECT_EQ(run.output.find("invalid switch option\nUsage ["), 0u) << run.output;
-    EXPECT_EQ(run.errors, "TEST.ASM:1:12: error: invalid switch option [43]\n") << program;
+    EXPECT_EQ(run.errors, "TEST.ASM:1:19: error: invalid switch option [43]\n") << program;
   }
 }
 
@@ -380,7 +383,7 @@ TEST(MakefileExample, BuildsBothExamplesAndFailsOnAFaultySource) {
                       fs::last_write_time(scratch.dir / "BLINK85.OBJ") + std::chrono::seconds(2));
   run = RunProgram(make, args, scratch.dir);
   EXPECT_NE(run.exitStatus, 0);
-  EXPECT_NE(run.errors.find("blink85.asm:2:6: warning: undefined opcode [20]\n"),
+  EXPECT_NE(run.errors.find("blink85.asm:2:13: warning: undefined opcode [20]\n"),
             std::string::npos)
       << run.errors;
   EXPECT_FALSE(scratch.Has("BLINK85.OBJ"));

@@ -220,8 +220,13 @@ TEST(SegmentFileName, NameUpToTheFirstBlankWithoutLeadingDots) {
       {".CODE   ", "CODE.SEG"}, {"DATA    ", "DATA.SEG"},
       {"ABCDEFGH", "ABCDEFGH.SEG"}, {"..X.Y   ", "X.Y.SEG"},
   };
+  Options plain;
+  Options placed;
+  placed.outputDirectory = "out dir";
   for (const auto& [name, file] : cases) {
-    EXPECT_EQ(SegmentFileName(MakeSegment(name, 0, 0)), file) << name;
+    EXPECT_EQ(SegmentFileName(plain, MakeSegment(name, 0, 0)), file) << name;
+    EXPECT_EQ(SegmentFileName(placed, MakeSegment(name, 0, 0)), std::string("out dir/") + file)
+        << name;
   }
 }
 

@@ -134,6 +134,61 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"A.B.C", "A.B.C", "A.B", "A.B", "A.B.sym", "A.B", {}},
         NameCase{"D: TEST +PX", "D:TEST.ASM", "TEST", "X:TEST.LST", "X:TEST.sym", "TEST.OBJ", {}}));
 
+// A --source path keeps every character; only its last part gets the extension rule, and the
+// outputs take that part's base name in capitals. --output-dir prefixes every name that has no
+// device; text is the switch text scanned beside it.
+struct GivenPathCase {
+  const char* path;
+  const char* folder;
+  const char* text;
+  const char* sourceName;
+  const char* listingName;
+  const char* symbolName;
+  const char* objectName;
+};
+
+class GivenSourcePath : public ::testing::TestWithParam<GivenPathCase> {};
+
+TEST_P(GivenSourcePath, KeepsThePathAndPlacesTheOutputs) {
+  const GivenPathCase& c = GetParam();
+  Options options = FreshOptions();
+  options.givenSourcePath = c.path;
+  options.outputDirectory = c.folder;
+  options.commandText = c.text;
+  ScanOptionText(options, nullptr);
+  DeriveFileNames(options);
+  EXPECT_FALSE(options.sourceGiven);
+  EXPECT_EQ(options.sourceName, c.sourceName);
+  EXPECT_EQ(options.listingName, c.listingName);
+  EXPECT_EQ(options.symbolName, c.symbolName);
+  EXPECT_EQ(options.objectName, c.objectName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, GivenSourcePath,
+    ::testing::Values(
+        GivenPathCase{"../fw-demo/blink", "", "", "../fw-demo/blink.ASM", "BLINK.LST", "BLINK.sym",
+                      "BLINK.OBJ"},
+        GivenPathCase{"my dir+x/Blink.z80", "out", "+D", "my dir+x/Blink.z80", "out/BLINK.LST",
+                      "out/BLINK.sym", "out/BLINK.OBJ"},
+        // A dot in a folder is no extension.
+        GivenPathCase{"src.v1/prog", "out/", "", "src.v1/prog.ASM", "out/PROG.LST", "out/PROG.sym",
+                      "out/PROG.OBJ"},
+        GivenPathCase{"a\\b\\test.asm", "c:\\build\\", "", "a\\b\\test.asm",
+                      "c:\\build\\TEST.LST", "c:\\build\\TEST.sym", "c:\\build\\TEST.OBJ"},
+        // A +P device keeps the listing and the symbol file where it puts them.
+        GivenPathCase{"x/prog.asm", "out", "+PK:", "x/prog.asm", "K:PROG.LST", "K:PROG.sym",
+                      "out/PROG.OBJ"},
+        GivenPathCase{"x/.hidden", "", "", "x/.hidden.ASM", ".HIDDEN.LST", ".HIDDEN.sym",
+                      ".HIDDEN.OBJ"},
+        // Longer than the 80 characters a name from the switch text keeps.
+        GivenPathCase{"a-very-long-folder-name-that-goes-on/and-on-and-on-past-eighty-characters/"
+                      "of-path/prog",
+                      "", "",
+                      "a-very-long-folder-name-that-goes-on/and-on-and-on-past-eighty-characters/"
+                      "of-path/prog.ASM",
+                      "PROG.LST", "PROG.sym", "PROG.OBJ"}));
+
 struct SwitchCase {
   const char* text;
   Switches want;
