@@ -23,7 +23,8 @@ void ClearAttemptFields(Options& options) {
   for (std::string* text : {&options.listingDevice, &options.tSwitchDevice, &options.sourceName,
                             &options.baseName, &options.listingName, &options.objectName,
                             &options.symbolName, &options.sourceDevice, &options.sourcePath,
-                            &options.deviceWord}) {
+                            &options.deviceWord, &options.binaryName, &options.comName,
+                            &options.equName}) {
     text->clear();
   }
   options.sourceGiven = false;
@@ -89,4 +90,9 @@ void DeriveFileNames(Options& options) {
   options.listingName = Limited(options.listingDevice + withExtension);
   options.symbolName = Limited(options.listingDevice + base + ".sym");
   options.objectName = Limited(HasInnerDot(base) ? base : base + ".OBJ");
+  // Always with their extension: a base name with a dot of its own must not make an image
+  // the object file.
+  options.binaryName = Limited(base + ".BIN");
+  options.comName = Limited(base + ".COM");
+  options.equName = Limited(base + ".EQU");
 }

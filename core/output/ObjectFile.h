@@ -1,5 +1,6 @@
 // The object file: Intel hex or Motorola S-records of at most 16 bytes, in one file or one
-// file per segment, fed one byte at a time by EmitByte. Called by pass two and the back-ends.
+// file per segment, fed one byte at a time by EmitByte, which also keeps the loaded bytes for
+// the memory images. Called by pass two and the back-ends.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,3 +16,5 @@ void BeginObjectOutput(AssemblyState& state);
 void SwitchSegmentFile(AssemblyState& state, int segment);
 void FinishObjectOutput(AssemblyState& state);
 std::string SegmentFileName(const SymbolRecord& segment);
+// A segment declared and the O switch off: each segment's bytes go to a .SEG file of its own.
+bool MultiFileMode(const AssemblyState& state);
