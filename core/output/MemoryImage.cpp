@@ -90,8 +90,10 @@ bool RefuseOutsideBytes(AssemblyState& state, const LoadedMemory* memory, const 
   if (memory == nullptr) return false;
   std::string named;
   int count = 0;
+  bool above = false;
   ForEachRun(memory->loaded, &range, [&](const AddressRange& outside) {
     if (count < kRangesNamed) named += (count == 0 ? "" : ", ") + RangeText(outside);
+    above = above || outside.last >= range.start;
     ++count;
   });
   if (count == 0) return false;
@@ -99,7 +101,7 @@ bool RefuseOutsideBytes(AssemblyState& state, const LoadedMemory* memory, const 
   std::string where;
   if (com) {
     where = "lie below 0100H, where a CP/M program begins";
-  } else if (range.size == 0) {
+  } else if (!above) {
     where = "lie below the image start " + HexAddress(range.start);
   } else {
     where = "lie outside the image " + RangeText({range.start, range.start + range.size - 1});
