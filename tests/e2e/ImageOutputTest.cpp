@@ -19,15 +19,7 @@ namespace {
 
 const fs::path kExamplesDir = fs::path(TEST_SOURCE_DIR).parent_path() / "examples";
 
-struct Scratch {
-  fs::path dir = MakeScratchDir();
-  ~Scratch() { RemoveScratchDir(dir); }
-  void Write(const std::string& name, const std::string& text) { WriteFileText(dir / name, text); }
-  std::string Read(const std::string& name) const {
-    return fs::exists(dir / name) ? ReadFileText(dir / name) : "(missing)";
-  }
-  bool Has(const std::string& name) const { return fs::exists(dir / name); }
-};
+using Scratch = ScratchFolder;
 
 std::string NameOf(const std::string& program) { return fs::path(program).stem().string(); }
 
