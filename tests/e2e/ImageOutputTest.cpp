@@ -328,6 +328,17 @@ TEST(ImageOptions, BadValuesAreRefusedBeforeAnythingHappens) {
   }
 }
 
+TEST(ImageOptions, HelpNamesThemAndTheirFiles) {
+  for (const std::string& program : kEachProgram) {
+    RunResult run = RunProgram(program, {"--help"}, fs::temp_directory_path());
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const char* part : {"--binary", "--fill=BYTE", "--image-start=ADDRESS", "--image-size=SIZE", "--com",
+                             "--symbols=equ", "NAME.BIN or SEGNAME.BIN", "NAME.COM", "NAME.EQU"}) {
+      EXPECT_NE(run.output.find(part), std::string::npos) << part;
+    }
+  }
+}
+
 // The derived names never stand for the source: an image named like it is refused as the
 // object file is, and the run asks again.
 TEST(ImageOptions, AnImageThatWouldOverwriteTheSourceIsRefused) {
