@@ -108,6 +108,7 @@ const std::vector<ImageCase> kImageCases = {
      {"\t.SEGMENT DATA,4", "\t.DB 1", "DATA", "\t.DB 2", "\t.CODE", "\t.DB 3"}, {"--binary"}, "TEST.BIN",
      "0103FFFF02", "", 0},
     {"no byte at all: an empty image", {"\t.DS 4"}, {"--binary"}, "TEST.BIN", "", "", 0},
+    {"-O without segments: the one image", {"\t.ORG 5", "\t.DB 1"}, {"-O", "--binary"}, "TEST.BIN", "01", "", 0},
     {"bytes loaded twice: the later ones kept, a warning",
      {"\t.DB 1,2,3,4", "\t.ORG 1", "\t.DB 9,8", "\t.ORG 3", "\t.DB 7"}, {"--binary"}, "TEST.BIN", "01090807",
      "%s: warning: TEST.BIN: bytes loaded twice at 0001H-0003H; the later ones are kept\n", 0},
