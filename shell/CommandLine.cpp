@@ -37,7 +37,8 @@ void ClearAttemptFields(Options& options) {
   for (std::string* text : {&options.listingDevice, &options.tSwitchDevice, &options.sourceName,
                             &options.baseName, &options.listingName, &options.objectName,
                             &options.symbolName, &options.sourceDevice, &options.sourcePath,
-                            &options.deviceWord}) {
+                            &options.deviceWord, &options.binaryName, &options.comName,
+                            &options.equName}) {
     text->clear();
   }
   options.sourceGiven = false;
@@ -120,6 +121,11 @@ void DeriveFileNames(Options& options) {
   options.listingName = OutputFileName(options, options.listingDevice, withExtension);
   options.symbolName = OutputFileName(options, options.listingDevice, base + ".sym");
   options.objectName = OutputFileName(options, "", HasInnerDot(base) ? base : base + ".OBJ");
+  // Always with their extension: a base name with a dot of its own must not make an image
+  // the object file.
+  options.binaryName = OutputFileName(options, "", base + ".BIN");
+  options.comName = OutputFileName(options, "", base + ".COM");
+  options.equName = OutputFileName(options, "", base + ".EQU");
 }
 
 bool NeverPrompts(const Options& options) {

@@ -15,6 +15,45 @@ namespace {
 // unknown option, as for a name no row has.
 constexpr std::string_view kUnknownValue = "\x01";
 
+// A number as the image options take it: decimal, 0x followed by hex digits, or hex digits
+// followed by H; with kilobytes set also decimal followed by K (8K is 8192). Returns false
+// for anything else or a value above limit.
+bool ReadImageNumber(std::string_view text, uint32_t limit, bool kilobytes, uint32_t& value) {
+  auto hexDigit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  uint32_t base = 10, scale = 1;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (text.size() > 1 && (text.back() == 'H' || text.back() == 'h')) {
+    base = 16;
+    text.remove_suffix(1);
+  } else if (kilobytes && text.size() > 1 && (text.back() == 'K' || text.back() == 'k')) {
+    scale = 1024;
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return false;
+  uint64_t number = 0;
+  for (char c : text) {
+    int digit = hexDigit(c);
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) return false;
+    number = number * base + static_cast<uint32_t>(digit);
+    if (number * scale > limit) return false;
+  }
+  value = static_cast<uint32_t>(number * scale);
+  return true;
+}
+
+std::string BadValue(std::string_view option, std::string_view value, std::string_view rule) {
+  std::string problem(option);
+  problem.append("=").append(value).append(": ").append(rule);
+  return problem;
+}
+
 struct LongOptionRow {
   std::string_view name;       // "--diagnostic-format"
   bool takesValue;
@@ -92,6 +131,60 @@ constexpr LongOptionRow kLongOptions[] = {
        options.undocumented = true;
        return "";
      }},
+    {"--binary", false, "--binary",
+     "also NAME.BIN: the memory image of the\nloaded bytes, lowest to highest address\n(SEGNAME.BIN per segment with -O)",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.binaryRequested = true;
+       return "";
+     }},
+    {"--fill", true, "--fill=BYTE", "the byte in gaps and padding (FFH);\n0 to 255: 118, 0x76 or 76H",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       uint32_t number = 0;
+       if (!ReadImageNumber(value, 0xFF, false, number)) {
+         return BadValue("--fill", value, "the fill byte is 0 to 255 (decimal, 0x.. or ..H)");
+       }
+       options.fillGiven = true;
+       options.fillByte = static_cast<uint8_t>(number);
+       return "";
+     }},
+    {"--image-start", true, "--image-start=ADDRESS", "the image begins here, not at the\nlowest loaded byte",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       uint32_t number = 0;
+       if (!ReadImageNumber(value, 0xFFFF, false, number)) {
+         return BadValue("--image-start", value, "the image start is an address, 0 to FFFFH");
+       }
+       options.imageStartGiven = true;
+       options.imageStart = static_cast<uint16_t>(number);
+       return "";
+     }},
+    {"--image-size", true, "--image-size=SIZE", "the image is exactly this long: 1 to\n65536 bytes, or 8K, 32K, ...",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       uint32_t number = 0;
+       if (!ReadImageNumber(value, 0x10000, true, number) || number == 0) {
+         return BadValue("--image-size", value, "the image size is 1 to 65536 bytes, or 1K to 64K");
+       }
+       options.imageSize = number;
+       return "";
+     }},
+    {"--com", false, "--com", "also NAME.COM: the CP/M program, from\n0100H to the highest loaded byte",
+     [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
+       options.comRequested = true;
+       return "";
+     }},
+    {"--symbols", true, "--symbols=equ", "also NAME.EQU: NAME: equ 0xHHHH for each\nlabel and equate (for disassemblers)",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       constexpr struct {
+         std::string_view word;
+         bool Options::*flag;
+       } kSymbolFormats[] = {{"equ", &Options::equFileRequested}};
+       for (const auto& [word, flag] : kSymbolFormats) {
+         if (value == word) {
+           options.*flag = true;
+           return "";
+         }
+       }
+       return BadValue("--symbols", value, "unknown symbol file format (equ is known)");
+     }},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -161,13 +254,15 @@ value follows "=" or comes as the next argument):)";
 
 constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory: NAME.OBJ (object file), NAME.LST
-(listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments). A large
-source spills into files of the run's own that no other run shares and none
-leaves behind; an interrupt removes the outputs the run was writing.
+(listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments);
+NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU (--symbols=equ).
+A large source spills into files of the run's own that no other run shares and
+none leaves behind; an interrupt removes the outputs the run was writing.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered
   1  it reported diagnostics and --fail-on-errors was given
+     (or an image overlapped), or an image or .COM file was refused
   2  an input/output failure ended the run, a long option was refused, or
      standard input ended while the program was asking for a source file;
      also when an output file could not be written whole
@@ -197,6 +292,27 @@ void PrintLongOptionRows() {
   }
 }
 
+// The image options that only make sense together: "" when they fit, else what is wrong.
+std::string CheckImageOptions(const Options& options) {
+  if (!options.binaryRequested && (options.imageStartGiven || options.imageSize != 0)) {
+    std::string_view option = options.imageStartGiven ? "--image-start" : "--image-size";
+    std::string problem(option);
+    if (options.comRequested) {
+      return problem.append(" shapes the --binary image; a .COM file always begins at 0100H "
+                            "and ends at its last byte");
+    }
+    return problem.append(" needs --binary");
+  }
+  if (options.fillGiven && !options.binaryRequested && !options.comRequested) {
+    return "--fill needs --binary or --com";
+  }
+  if (options.imageStartGiven && options.imageSize != 0 &&
+      options.imageStart + options.imageSize > 0x10000) {
+    return "--image-start with --image-size: the image would end past FFFFH";
+  }
+  return "";
+}
+
 }  // namespace
 
 LongOptionOutcome TakeLongOptions(Options& options, int argc, char** argv,
@@ -213,6 +329,7 @@ LongOptionOutcome TakeLongOptions(Options& options, int argc, char** argv,
     std::string wrong = ApplyLongOption(options, request, argc, argv, i);
     if (!wrong.empty() && problem.empty()) problem = wrong;
   }
+  if (problem.empty() && request == LongOptionOutcome::Run) problem = CheckImageOptions(options);
   return problem.empty() ? request : LongOptionOutcome::Refused;
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kExitComplete = 0;
-constexpr int kExitDiagnostics = 1;   // only with --fail-on-errors
+constexpr int kExitDiagnostics = 1;   // with --fail-on-errors; a refused image always
 // Trouble: the set-up loop gives up when standard input ends (a prompt nobody can answer must
 // not spin for ever), an unknown long option, and an output file that fell short; FailIo uses
 // the same status.
@@ -28,7 +28,12 @@ constexpr int kExitTrouble = 2;
 bool WouldOverwriteSource(const Options& options, const HostFile& source) {
   std::string_view listing;
   if (options.listingRequested) listing = options.listingName;
-  const std::string_view outputs[] = {listing, options.objectName, options.symbolName};
+  std::string_view binary, com, equ;
+  if (options.binaryRequested) binary = options.binaryName;
+  if (options.comRequested) com = options.comName;
+  if (options.equFileRequested) equ = options.equName;
+  const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
+                                      binary, com, equ};
   for (std::string_view name : outputs) {
     if (!name.empty() && SameHostFile(source, name)) {
       ConsoleLine(" output file would overwrite source: " + std::string(name));
@@ -82,6 +87,10 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
     options.inputName = options.sourceName;
     int64_t total = RunAssembly(options, backend, source);
     if (options.failOnErrors && total != 0) status = kExitDiagnostics;
+    // A refused image is a failed build; bytes loaded twice only with --fail-on-errors.
+    if (options.imageFaults != 0 || (options.failOnErrors && options.imageOverlaps != 0)) {
+      status = kExitDiagnostics;
+    }
   } else if (!CloseFile(source)) {
     FailIo("close", source.name);
   }

@@ -6,7 +6,9 @@
 #include "core/channels/SourceReader.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/SegmentDirectives.h"
+#include "core/output/EquateFile.h"
 #include "core/output/ListingFile.h"
+#include "core/output/MemoryImage.h"
 #include "core/output/ObjectFile.h"
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
@@ -88,6 +90,8 @@ void RunPassTwo(AssemblyState& state) {
   ListLineEnd(state);
   if (state.options->symbolTableRequested) ListSymbolTable(state);
   FinishObjectOutput(state);
+  WriteMemoryImages(state);
+  WriteEquateFile(state);
 }
 
 void ExecuteRecord(AssemblyState& state) {

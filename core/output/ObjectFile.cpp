@@ -1,5 +1,6 @@
 #include "core/output/ObjectFile.h"
 
+#include <memory>
 #include <string_view>
 
 #include "core/channels/CodeStream.h"
@@ -23,10 +24,6 @@ void PutHex(RecordLine& line, uint8_t byte) {
   line.text[line.length++] = kHexDigits[byte & 0x0F];
 }
 
-bool MultiFileMode(const AssemblyState& state) {
-  return state.segmentsDeclared && !state.options->singleObjectFile;
-}
-
 // Segments whose names differ only in leading dots map to one file; that file is created and
 // closed with an end record once, by the first segment that names it.
 bool FileNamedEarlier(const AssemblyState& state, int segment, const std::string& name) {
@@ -36,6 +33,46 @@ bool FileNamedEarlier(const AssemblyState& state, int segment, const std::string
     }
   }
   return false;
+}
+
+void LoadInto(LoadedMemory& memory, uint16_t address, uint8_t byte) {
+  if (memory.loaded[address]) memory.reloaded.set(address);
+  memory.loaded.set(address);
+  memory.bytes[address] = byte;
+}
+
+void CollectImageByte(AssemblyState& state, uint16_t address, uint8_t byte) {
+  LoadedImages& images = state.images;
+  if (images.program) LoadInto(*images.program, address, byte);
+  if (!images.perSegmentFile) return;
+  std::unique_ptr<LoadedMemory>& file = images.segmentFiles[images.fileOwner[state.currentSegment & 0xFF]];
+  if (!file) file = std::make_unique<LoadedMemory>();
+  LoadInto(*file, address, byte);
+}
+
+// The memory the images need, when one is asked for: the program's for one object file or a
+// .COM file, and one for each .SEG file with -O.
+void BeginImageCollection(AssemblyState& state) {
+  const Options& options = *state.options;
+  LoadedImages& images = state.images;
+  images.collecting = options.binaryRequested || options.comRequested;
+  bool multi = MultiFileMode(state);
+  if (options.comRequested || (options.binaryRequested && !multi)) {
+    images.program = std::make_unique<LoadedMemory>();
+  }
+  images.perSegmentFile = options.binaryRequested && multi;
+  if (!images.perSegmentFile) return;
+  for (int i = 0; i < kSegmentSlots; ++i) {
+    images.fileOwner[i] = static_cast<uint8_t>(i);
+    if (state.segmentTable[i] == nullptr) continue;
+    std::string name = SegmentFileName(*state.options, *state.segmentTable[i]);
+    for (int j = 0; j < i; ++j) {
+      if (state.segmentTable[j] != nullptr && SegmentFileName(*state.options, *state.segmentTable[j]) == name) {
+        images.fileOwner[i] = static_cast<uint8_t>(j);
+        break;
+      }
+    }
+  }
 }
 
 void CloseObjectFile(AssemblyState& state) {
@@ -54,8 +91,10 @@ void EmitByte(AssemblyState& state, uint8_t byte) {
   // reaches the object file.
   if (two.listByteCount >= 0 && two.listByteCount < 8) two.listBytes[two.listByteCount++] = byte;
   if (two.objectCount >= 16) WriteObjectRecord(state, false);
-  if (two.objectCount == 0) two.objectAddress = static_cast<uint16_t>(two.location + two.segmentBase);
+  uint16_t address = static_cast<uint16_t>(two.location + two.segmentBase);
+  if (two.objectCount == 0) two.objectAddress = address;
   two.objectBytes[two.objectCount++] = byte;
+  if (state.images.collecting) CollectImageByte(state, address, byte);
   ++two.location;
 }
 
@@ -118,6 +157,7 @@ void BeginObjectOutput(AssemblyState& state) {
   for (SymbolRecord* segment : state.segmentTable) {
     if (segment != nullptr) segment->value = 0;
   }
+  BeginImageCollection(state);
   if (!MultiFileMode(state)) {
     const std::string& name = state.options->objectName;
     if (!CreateEmpty(state.objectFile, name)) FailIo("create", name);
@@ -167,6 +207,10 @@ void FinishObjectOutput(AssemblyState& state) {
     WriteObjectRecord(state, true);
     CloseObjectFile(state);
   }
+}
+
+bool MultiFileMode(const AssemblyState& state) {
+  return state.segmentsDeclared && !state.options->singleObjectFile;
 }
 
 std::string SegmentFileName(const Options& options, const SymbolRecord& segment) {

@@ -2,6 +2,7 @@
 // segments, symbols and the bookkeeping of both passes. Created by RunAssembly and passed
 // by reference to every subsystem.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,27 @@ struct PassTwoState {
   uint8_t recordByte = 0;
 };
 
+// The bytes the object file loads, at their object addresses, for the memory images: which
+// addresses were loaded, and which more than once (the later byte is the one kept).
+constexpr uint32_t kAddressSpace = 0x10000;
+struct LoadedMemory {
+  uint8_t bytes[kAddressSpace] = {};
+  std::bitset<kAddressSpace> loaded;
+  std::bitset<kAddressSpace> reloaded;
+};
+
+struct LoadedImages {
+  bool collecting = false;
+  // Every segment at its load addresses: the one image (--binary with one object file), and
+  // the .COM file.
+  std::unique_ptr<LoadedMemory> program;
+  // With one object file per segment, the bytes of each .SEG file, under the first segment
+  // that names the file; each made at its first byte.
+  bool perSegmentFile = false;
+  std::unique_ptr<LoadedMemory> segmentFiles[kSegmentSlots];
+  uint8_t fileOwner[kSegmentSlots] = {};
+};
+
 struct AssemblyState {
   Options* options = nullptr;
   const CpuBackend* backend = nullptr;
@@ -80,6 +102,8 @@ struct AssemblyState {
   Token token;
 
   HostFile sourceFile, listingFile, objectFile, symbolFile, streamFile, exprFile;
+  HostFile imageFile, equateFile;
+  LoadedImages images;
 
   // Source reader.
   uint8_t sourceBuffer[kBlockSize];

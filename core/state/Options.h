@@ -54,6 +54,22 @@ struct Options {
   bool failOnErrors = false;       // exit status 1 when a diagnostic was reported
   DiagnosticFormat diagnosticFormat = DiagnosticFormat::Console;
   bool undocumented = false;       // the instructions the data sheets left out (level 2)
+
+  // Memory images and the equate file, asked for by long options; their names are derived
+  // with the object file's. imageSize 0: the image ends at the highest loaded byte.
+  bool binaryRequested = false;    // NAME.BIN, or one SEGNAME.BIN per .SEG file
+  bool comRequested = false;       // NAME.COM, from 0100H
+  bool equFileRequested = false;   // NAME.EQU
+  bool fillGiven = false;
+  uint8_t fillByte = 0xFF;         // an erased EPROM
+  bool imageStartGiven = false;
+  uint16_t imageStart = 0;
+  uint32_t imageSize = 0;          // 1 to 65536
+  std::string binaryName, comName, equName;
+  // What the images of the run came to, for the exit status: images refused for bytes outside
+  // their range, and ranges loaded twice.
+  int imageFaults = 0;
+  int imageOverlaps = 0;
 };
 
 // The machine level of the undocumented instructions and of their names: above the level a

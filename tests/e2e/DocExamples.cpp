@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <sstream>
 
 #include "tests/e2e/ProgramRunner.h"
@@ -10,7 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kShownKinds = {"listing", "console", "stderr", "object", "symbols"};
+const std::vector<std::string> kShownKinds = {"listing", "console", "stderr", "object", "symbols",
+                                              "image", "com", "equ"};
+// The files the file kinds show; image and com as `hexdump -C` shows them.
+const struct {
+  const char* kind;
+  const char* file;
+  bool dumped;
+} kShownFiles[] = {{"listing", "TEST.LST", false}, {"object", "TEST.OBJ", false},
+                   {"symbols", "TEST.sym", false}, {"image", "TEST.BIN", true},
+                   {"com", "TEST.COM", true},      {"equ", "TEST.EQU", false}};
 const std::vector<std::string> kPrograms = {"crossz80", "cross85"};
 
 bool IsShownKind(const std::string& info) {
@@ -92,7 +102,8 @@ struct Scanner {
       if (!ReadBlock(info, shown.lines)) return;
       if (!IsShownKind(info)) {
         Fault(blockIndex, "unknown block kind `" + info +
-                              "` in the example (listing, console, stderr, object or symbols)");
+                              "` in the example (listing, console, stderr, object, symbols, "
+                              "image, com or equ)");
         return;
       }
       shown.kind = info;
@@ -143,6 +154,43 @@ std::vector<std::string> ComparableLines(const std::string& text) {
 }
 
 std::string Quote(const std::string& line) { return "`" + line + "`"; }
+
+// A binary file as `hexdump -C` shows it: 16 bytes a line, a run of lines like the one before
+// as one `*`, and the length at the end.
+std::string HexDump(const std::string& bytes) {
+  std::string dump;
+  bool starred = false;
+  char field[32];
+  for (size_t at = 0; at < bytes.size(); at += 16) {
+    size_t count = std::min<size_t>(16, bytes.size() - at);
+    if (at > 0 && count == 16 && bytes.compare(at, 16, bytes, at - 16, 16) == 0) {
+      if (!starred) dump += "*\n";
+      starred = true;
+      continue;
+    }
+    starred = false;
+    std::snprintf(field, sizeof field, "%08zx  ", at);
+    dump += field;
+    std::string text;
+    for (size_t i = 0; i < 16; ++i) {
+      if (i < count) {
+        unsigned char byte = static_cast<unsigned char>(bytes[at + i]);
+        std::snprintf(field, sizeof field, "%02x ", byte);
+        dump += field;
+        text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+      } else {
+        dump += "   ";
+      }
+      if (i == 7) dump += " ";
+    }
+    dump += " |" + text + "|\n";
+  }
+  if (!bytes.empty()) {
+    std::snprintf(field, sizeof field, "%08zx", bytes.size());
+    dump += std::string(field) + "\n";
+  }
+  return dump;
+}
 
 // Where the shown lines differ from the actual ones; empty when they match (as an excerpt, or
 // whole).
@@ -214,17 +262,18 @@ std::string CheckDocExample(const DocExample& example, const std::string& progra
     } else if (shown.kind == "stderr") {
       actual = run.errors;
     } else {
-      std::string name = shown.kind == "listing" ? "TEST.LST"
-                         : shown.kind == "object" ? "TEST.OBJ"
-                                                  : "TEST.sym";
-      present = fs::exists(dir / name);
-      if (present) actual = ReadFileText(dir / name);
+      for (const auto& [kind, file, dumped] : kShownFiles) {
+        if (shown.kind != kind) continue;
+        present = fs::exists(dir / file);
+        if (present) actual = dumped ? HexDump(ReadFileText(dir / file)) : ReadFileText(dir / file);
+      }
     }
     std::vector<std::string> expected;
     for (const std::string& line : shown.lines) expected.push_back(ComparableLine(line));
     std::string difference =
         present ? FirstDifference(expected, ComparableLines(actual),
-                                  shown.kind == "object" || shown.kind == "symbols")
+                                  shown.kind != "listing" && shown.kind != "console" &&
+                                      shown.kind != "stderr")
                 : "the run wrote no such file";
     if (difference.empty()) continue;
     report << example.file << ":" << example.line << ": example (" << example.program;

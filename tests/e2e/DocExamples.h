@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// One fenced block that shows output: its kind (listing, console, stderr, object, symbols),
-// the line of its opening fence, and its lines.
+// One fenced block that shows output: its kind (listing, console, stderr, object, symbols,
+// image, com, equ), the line of its opening fence, and its lines.
 struct ShownOutput {
   std::string kind;
   int line = 0;

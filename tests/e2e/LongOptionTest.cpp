@@ -15,15 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Scratch {
-  fs::path dir = MakeScratchDir();
-  ~Scratch() { RemoveScratchDir(dir); }
-  void Write(const std::string& name, const std::string& text) { WriteFileText(dir / name, text); }
-  std::string Read(const std::string& name) const {
-    return fs::exists(dir / name) ? ReadFileText(dir / name) : "(missing)";
-  }
-  bool Has(const std::string& name) const { return fs::exists(dir / name); }
-};
+using Scratch = ScratchFolder;
 
 std::string NameOf(const std::string& program) { return fs::path(program).stem().string(); }
 

@@ -46,6 +46,18 @@ std::vector<std::string> SpillFilesIn(const std::filesystem::path& dir);
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
+// A scratch directory for one test, removed with it, and the files in it; Read gives
+// "(missing)" for a file that is not there.
+struct ScratchFolder {
+  std::filesystem::path dir = MakeScratchDir();
+  ~ScratchFolder() { RemoveScratchDir(dir); }
+  void Write(const std::string& name, const std::string& text) { WriteFileText(dir / name, text); }
+  std::string Read(const std::string& name) const {
+    return std::filesystem::exists(dir / name) ? ReadFileText(dir / name) : "(missing)";
+  }
+  bool Has(const std::string& name) const { return std::filesystem::exists(dir / name); }
+};
+
 // The data bytes of an Intel hex object file as (address << 8 | byte), in file order; records
 // that are not well-formed data records (bad checksum, bad digits) make ok false.
 struct ObjectBytes {
