@@ -42,10 +42,10 @@ bool OpenForReading(HostFile& file, std::string_view dosName);
 // (PendingOutputs.h) from the moment it exists, so that an interrupt cannot leave it behind.
 bool CreateEmpty(HostFile& file, std::string_view dosName);
 bool OpenForAppend(HostFile& file, std::string_view dosName);
-// Spill data of one run, for reading and writing: a file of its own in the current directory
-// that no other run can name or open, gone once it is closed or the program ends in any way.
-// `label` is the name messages show.
-bool CreateSpillFile(HostFile& file, std::string_view label);
+// Spill data of one run, for reading and writing: a file of its own in `folder` (the current
+// directory when empty) that no other run can name or open, gone once it is closed or the
+// program ends in any way. `label` is the name messages show.
+bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label);
 bool RewindFile(HostFile& file);                               // back to the start, same handle
 long ReadBlock(HostFile& file, void* buffer, size_t count);    // bytes read, 0 at end, -1 on error
 // Bytes written; a full device counts as a short write (possibly 0), -1 on any other error.

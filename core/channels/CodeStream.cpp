@@ -8,7 +8,7 @@ void ResetCodeStream(AssemblyState& state) {
 
 void SpillStreamBlock(AssemblyState& state) {
   if (!state.streamSpilled) {
-    if (!CreateSpillFile(state.streamFile, kStreamSpillLabel)) FailIo("create", kStreamSpillLabel);
+    if (!CreateSpillFile(state.streamFile, state.options->outputDirectory, kStreamSpillLabel)) FailIo("create", kStreamSpillLabel);
     state.streamSpilled = true;
   }
   // A block that does not fit ends the run: pass two could not replay the stream.

@@ -80,7 +80,7 @@ void StartSpill(AssemblyState& state) {
   if (state.exprSpilled) return;
   state.exprExhausted = false;
   // Marked spilled only once the file exists, so that a failed creation removes nothing.
-  if (!CreateSpillFile(state.exprFile, kExprSpillLabel)) FailIo("create", kExprSpillLabel);
+  if (!CreateSpillFile(state.exprFile, state.options->outputDirectory, kExprSpillLabel)) FailIo("create", kExprSpillLabel);
   state.exprSpilled = true;
 }
 

@@ -159,20 +159,21 @@ bool CreateEmpty(HostFile& file, std::string_view dosName) {
 
 // A file without a name where the file system offers one (O_TMPFILE), else one made under a
 // name nobody else can take and unlinked at once, with the interrupts held in between.
-bool CreateSpillFile(HostFile& file, std::string_view label) {
+bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
   if (IsOpen(file)) CloseFile(file);
   file.name.assign(label);
   file.hostPath.clear();
   file.textLength = 0;
+  std::string directory = folder.empty() ? std::string(".") : std::string(folder);
 #ifdef O_TMPFILE
-  file.handle = open(".", O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  file.handle = open(directory.c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
   if (IsOpen(file)) return true;
 #endif
   InterruptsHeld held;
-  char name[] = "./cross8-spill-XXXXXX";
-  int fd = mkstemp(name);
+  std::string name = directory + "/cross8-spill-XXXXXX";
+  int fd = mkstemp(name.data());
   if (fd < 0) return false;
-  unlink(name);
+  unlink(name.c_str());
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   file.handle = fd;
   return true;

@@ -134,15 +134,18 @@ bool CreateEmpty(HostFile& file, std::string_view dosName) {
 
 // A name of this process's own, created new, shared with nobody and deleted by the host when
 // the last handle closes, however the program ends.
-bool CreateSpillFile(HostFile& file, std::string_view label) {
+bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
   static unsigned serial = 0;
   if (IsOpen(file)) CloseFile(file);
   file.name.assign(label);
   file.textLength = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, "~cross8-%lu-%u.tmp", GetCurrentProcessId(), serial++);
-    HANDLE opened = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    char own[64];
+    std::snprintf(own, sizeof own, "~cross8-%lu-%u.tmp", GetCurrentProcessId(), serial++);
+    std::string name(folder);
+    if (!name.empty() && name.back() != '/' && name.back() != '\\') name += '\\';
+    name += own;
+    HANDLE opened = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (opened != INVALID_HANDLE_VALUE) {
       file.hostPath = name;

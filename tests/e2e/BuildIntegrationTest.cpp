@@ -114,7 +114,9 @@ TEST(OutputDirOption, SegmentFilesGoThereAndADeviceStillPlacesTheListing) {
   WriteFileText(scratch.dir / "SEGS.ASM", "\tNOP\r\n\t.SEGMENT DATA, 100H\r\n\t.DB 1\r\n");
   RunResult run = RunProgram(kCross85, {"SEGS", "-O", "+PK:", "+D", "--output-dir=out-dir/"},
                              scratch.dir);
-  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  // On a host with drives K: is a drive the test host lacks: the listing and symbol file
+  // cannot be created there, which ends the run with status 2 once it has written the rest.
+  EXPECT_EQ(run.exitStatus, Host().driveLetters ? 2 : 0) << run.output << run.errors;
   EXPECT_EQ(FilesIn(scratch.dir / "out-dir"), (std::vector<std::string>{"CODE.SEG", "DATA.SEG"}));
   if (!Host().driveLetters) {
     EXPECT_EQ(FilesIn(scratch.dir), (std::vector<std::string>{"K:SEGS.LST", "K:SEGS.sym", "SEGS.ASM"}));
