@@ -253,19 +253,22 @@ Long options (anywhere among the arguments, never part of the joined text; a
 value follows "=" or comes as the next argument):)";
 
 constexpr std::string_view kClosingHelp = R"(
-Files written, in the current directory: NAME.OBJ (object file), NAME.LST
-(listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O with segments);
-NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU (--symbols=equ).
-A large source spills into files of the run's own that no other run shares and
-none leaves behind; an interrupt removes the outputs the run was writing.
+Files written, in the current directory or the --output-dir folder: NAME.OBJ
+(object file), NAME.LST (listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O
+with segments); NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU
+(--symbols=equ). A large source spills into files of the run's own that no
+other run shares and none leaves behind.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered
   1  it reported diagnostics and --fail-on-errors was given
      (or an image overlapped), or an image or .COM file was refused
-  2  an input/output failure ended the run, a long option was refused, or
-     standard input ended while the program was asking for a source file;
-     also when an output file could not be written whole
+  2  an input/output failure ended the run, a long option was refused,
+     standard input ended while the program was asking for a source file, or
+     --no-prompt found no usable source; also when an output file could not
+     be written whole
+  130, 143, 129  Ctrl-C, SIGTERM or SIGHUP stopped the run (on POSIX hosts),
+     which first removed the outputs it was writing
 )";
 
 // Line by line, so that each ends as the host's console expects.
