@@ -2,6 +2,7 @@
 // token kinds the instruction families test. Read by the symbol table seeding and the encoder.
 #pragma once
 #include <cstdint>
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 
 namespace I8085Kind {
@@ -18,3 +19,4 @@ enum : uint8_t {
 constexpr int kI8085ProcessorRows = 93;
 constexpr int kI8085SeedRows = 120;
 extern const SeedEntry kI8085SeedTable[kI8085SeedRows];
+extern const ReservedWordTable kI8085ReservedWords;

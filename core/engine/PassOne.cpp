@@ -8,6 +8,7 @@
 #include "core/channels/SourceReader.h"
 #include "core/directives/DirectiveDispatch.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
@@ -65,6 +66,7 @@ void RunPassOne(AssemblyState& state) {
 
 void SetUpPassOne(AssemblyState& state) {
   SeedSymbols(state);
+  BindReservedWords(state);
   SetUpSegments(state);
 
   PassOneState& one = state.passOne;

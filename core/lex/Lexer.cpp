@@ -5,6 +5,7 @@
 
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
@@ -77,7 +78,10 @@ void ScanIdentifier(AssemblyState& state) {
     token.kind = TokenKind::LabelColon;
     return;
   }
-  SymbolRecord* record = LookupSymbol(state, token.name);
+  // Most words of a source are mnemonics, registers and directives: their small table stays
+  // in the cache, where the symbol table's index, as large as the program's labels, would not.
+  SymbolRecord* record = FindReservedWord(state, name);
+  if (record == nullptr) record = LookupSymbol(state, token.name);
   token.kind = record->kind;
   token.symbol = record;
 }

@@ -134,6 +134,9 @@ struct AssemblyState {
   // Symbols.
   SymbolPool symbolPool;
   SymbolIndex symbolIndex;
+  // The back-end's reserved words and, slot by slot, the seeded record each one names.
+  const ReservedWordTable* reservedWords = &kNoReservedWords;
+  SymbolRecord* reservedRecords[ReservedWordTable::kSlotCount] = {};
 
   PassOneState passOne;
   PassTwoState passTwo;
