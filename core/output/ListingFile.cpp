@@ -19,10 +19,6 @@ constexpr std::string_view kWarningBanner = "  *****  Warning  ***** ";
 
 bool EndsText(uint8_t ch) { return IsLineEnd(ch) || ch == kEndOfFileChar; }
 
-bool ListingKept(const AssemblyState& state) {
-  return state.options->listingRequested && state.options->listingActive;
-}
-
 // A run of characters, kept or dropped and written out in blocks exactly as ListChar does
 // one by one, but copied in pieces rather than a call per character.
 void ListRun(AssemblyState& state, const uint8_t* text, int32_t count) {
@@ -192,6 +188,10 @@ void ListLineWithoutCode(AssemblyState& state) {
 
 }  // namespace
 
+bool ListingKept(const AssemblyState& state) {
+  return state.options->listingRequested && state.options->listingActive;
+}
+
 void ListText(AssemblyState& state, std::string_view text) {
   for (char ch : text) ListChar(state, static_cast<uint8_t>(ch));
 }
@@ -298,6 +298,11 @@ void CloseListing(AssemblyState& state) {
 }
 
 void ListFullLine(AssemblyState& state) {
+  if (!ListingKept(state)) {
+    DiscardLineFields(state);
+    ListSourceText(state);
+    return;
+  }
   uint8_t prefix[kPrefixWidth];
   FormatLineNumber(state, prefix);
   FormatAddressField(state, prefix + kNumberWidth);
@@ -309,6 +314,12 @@ void ListFullLine(AssemblyState& state) {
 }
 
 void ListContinuationLine(AssemblyState& state) {
+  if (!ListingKept(state)) {
+    DiscardLineFields(state);
+    CountListedLine(state);
+    ListDiagnostics(state);
+    return;
+  }
   uint8_t line[kPrefixWidth + 1];
   std::memset(line, ' ', kNumberWidth);
   FormatAddressField(state, line + kNumberWidth);
