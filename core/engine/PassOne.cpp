@@ -145,4 +145,5 @@ void EndLine(AssemblyState& state) {
 void FinishPassOne(AssemblyState& state) {
   StreamFinish(state);
   FinishExprList(state);
+  ReleaseSymbolIndex(state);
 }
