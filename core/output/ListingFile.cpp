@@ -1,5 +1,6 @@
 #include "core/output/ListingFile.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -64,21 +65,24 @@ void AdvanceLineNumber(AssemblyState& state) {
 
 // The first position from `at` on, below `stop`, whose character ends the text, or `stop`.
 // Eight characters are tested at once for a control character below 1B hexadecimal (the
-// only ones that can end text); a group holding one is gone through character by character.
+// only ones that can end text); the test marks the first such character of a group exactly,
+// so the group is left at once for it, and taken up again after it when it is a tab.
 int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  while (at < stop) {
-    if (stop - at >= 8) {
-      uint64_t group;
-      std::memcpy(&group, block + at, 8);
-      if (((group - kOnes * 0x1B) & ~group & kOnes * 0x80) == 0) {
-        at += 8;
-        continue;
-      }
+  while (stop - at >= 8) {
+    uint64_t group;
+    std::memcpy(&group, block + at, 8);
+    const uint64_t marks = (group - kOnes * 0x1B) & ~group & kOnes * 0x80;
+    if (marks == 0) {
+      at += 8;
+      continue;
     }
-    if (EndsText(block[at])) break;
+    at += (std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                      : std::countl_zero(marks)) / 8;
+    if (EndsText(block[at])) return at;
     ++at;
   }
+  while (at < stop && !EndsText(block[at])) ++at;
   return at;
 }
 
