@@ -91,7 +91,10 @@ int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
 // most one LF, then at most one FF), so that every line-end record meets its own line even
 // where blank lines or stray control characters follow. The end-of-file character is never
 // copied. Returns whether the line had a line end.
+// Without a listing file nothing in pass two reads the text, unless the editor formats count
+// its line ends: the source is then not read again at all.
 bool PassSourceLine(AssemblyState& state, bool copy) {
+  if (!state.options->listingRequested && !state.countEditorLines) return true;
   MarkLineStart(state);
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no
