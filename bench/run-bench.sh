@@ -16,7 +16,7 @@
 # times and of the per-round ratios, which slow phases of the machine that last seconds do not
 # move as they move single times.
 # Usage: bench/run-bench.sh [build-dir [baseline-build-dir]]   (default: build-bench, a Release
-# build; ROUNDS=N sets the floor rounds, 11 by default; FLOOR_ONLY=1 runs only those)
+# build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
@@ -25,7 +25,7 @@ cmake --build "$build" -j2 >/dev/null
 build="$(cd "$build" && pwd)"
 baseline=""
 if [ -n "${2:-}" ]; then baseline="$(cd "$2" && pwd)"; fi
-rounds="${ROUNDS:-11}"
+rounds="${ROUNDS:-12}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -110,6 +110,31 @@ ratioOf() {
     END { for (r in x) if (y[r] > 0) print x[r] / y[r] }' rounds.txt | median
 }
 
+# The same program runs measurably faster or slower from one copy of its file than from
+# another (where its code lands in memory), by up to 5% on the development machine; each
+# program is therefore run from three copies in turn.
+copies=3
+for copy in $(seq 0 $((copies - 1))); do
+  cp "$build/bench/bench_floor" "floor.$copy"
+  for program in crossz80 cross85; do
+    cp "$build/$program" "$program.$copy"
+    if [ -n "$baseline" ]; then cp "$baseline/$program" "base-$program.$copy"; fi
+  done
+done
+
+# Run number $1 of a round, from copy $2; the runs of a round start one further each round.
+runOne() {
+  case "$1" in
+    0) timed floor "./floor.$2" BENCH.ASM FLOOR.LST FLOOR.HEX ;;
+    1) timed listed "./$program.$2" BENCH ;;
+    2) timed unlisted "./$program.$2" BENCH -L ;;
+    3) timed baseListed "./base-$program.$2" BENCH ;;
+    4) timed baseUnlisted "./base-$program.$2" BENCH -L ;;
+  esac
+}
+runs=3
+if [ -n "$baseline" ]; then runs=5; fi
+
 echo
 echo "against the floor, $rounds rounds interleaved; medians of times and of per-round ratios"
 printf '%-8s %-16s %7s %7s %7s %8s %8s %8s\n' \
@@ -122,13 +147,9 @@ for case in "crossz80 z80 1000000" "crossz80 z80 1000000 100000" "cross85 8085 1
   label="${3:+$3 labels}"
   : > rounds.txt
   for round in $(seq "$rounds"); do
-    timed floor "$build/bench/bench_floor" BENCH.ASM FLOOR.LST FLOOR.HEX
-    timed listed "$build/$program" BENCH
-    timed unlisted "$build/$program" BENCH -L
-    if [ -n "$baseline" ]; then
-      timed baseListed "$baseline/$program" BENCH
-      timed baseUnlisted "$baseline/$program" BENCH -L
-    fi
+    for run in $(seq 0 $((runs - 1))); do
+      runOne $(((run + round) % runs)) $((round % copies))
+    done
   done
   printf '%-8s %-16s %7s %7s %7s %8.3f %8.3f %8s\n' "$program" "${label:-$2 lines}" \
     "$(medianOf floor)" "$(medianOf listed)" "$(medianOf unlisted)" \
