@@ -16,6 +16,7 @@
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
+#include "tests/unit/TestSources.h"
 
 namespace {
 
@@ -39,13 +40,12 @@ struct Pass {
   SymbolRecord* Find(const std::string& name) const { return FindReservedWord(*state, Bits(name)); }
   // The kind of the first token of `text`, as pass one's lexer gives it.
   uint8_t KindOf(const std::string& text) {
-    std::memcpy(state->sourceBuffer, text.data(), text.size());
-    state->sourcePos = 0;
-    state->sourceEnd = static_cast<int32_t>(text.size()) - 1;
-    state->sourceAtEof = true;
+    ScratchSource source(text);
+    EXPECT_TRUE(OpenForReading(state->sourceFile, source.path.string()));
     state->inPassOne = true;
-    NextChar(*state);
+    ResetSourceReader(*state);
     NextToken(*state);
+    CloseFile(state->sourceFile);
     return state->token.kind;
   }
   void DefineLabel(const std::string& name) {
