@@ -9,13 +9,23 @@
 #   names' time compares with the sequential ones'.
 # Bytes per symbol is the peak beyond that of the 1,000,000-line source with one label a block,
 # divided by the symbols beyond its own.
-# Usage: bench/run-bench.sh [build-dir]   (default: build-bench, a Release build)
+# Then, against the floor (bench_floor: reads the source, splits its lines into words, writes a
+# listing line with address and hex bytes and an Intel hex file, and does nothing else), on
+# 1,000,000 lines: each program with the listing and with -L, interleaved round by round with
+# the floor and, when a baseline build is named, with that build's programs; the medians of the
+# times and of the per-round ratios, which slow phases of the machine that last seconds do not
+# move as they move single times.
+# Usage: bench/run-bench.sh [build-dir [baseline-build-dir]]   (default: build-bench, a Release
+# build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCROSS_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 >/dev/null
 build="$(cd "$build" && pwd)"
+baseline=""
+if [ -n "${2:-}" ]; then baseline="$(cd "$2" && pwd)"; fi
+rounds="${ROUNDS:-12}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -34,6 +44,7 @@ EOT
   done
 }
 
+if [ -z "${FLOOR_ONLY:-}" ]; then
 printf '%-8s %-10s %8s %7s %7s %11s %8s %8s\n' \
   program names lines symbols seconds lines/s peakKiB B/symbol
 for pair in "crossz80 z80" "cross85 8085"; do
@@ -73,4 +84,81 @@ for pair in "crossz80 z80" "cross85 8085"; do
       awk -v a="$sequential" -v b="$best" 'BEGIN { printf "         time random / sequential: %.2f\n", b / a }'
     fi
   done
+done
+fi
+
+# The median of the numbers on standard input.
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# One run; appends "round name seconds kib" to rounds.txt.
+timed() {
+  name="$1"
+  shift
+  read -r seconds kib <<EOT
+$("$build/bench/bench_measure" console.txt "$@")
+EOT
+  echo "$round $name $seconds $kib" >> rounds.txt
+}
+
+# Median of field 3 for one name, and of the per-round ratio of two names.
+medianOf() { awk -v n="$1" '$2 == n { print $3 }' rounds.txt | median; }
+peakOf() { awk -v n="$1" '$2 == n && $4 > p { p = $4 } END { print p }' rounds.txt; }
+ratioOf() {
+  awk -v a="$1" -v b="$2" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
+    END { for (r in x) if (y[r] > 0) print x[r] / y[r] }' rounds.txt | median
+}
+
+# The same program runs measurably faster or slower from one copy of its file than from
+# another (where its code lands in memory), by up to 5% on the development machine; each
+# program is therefore run from three copies in turn.
+copies=3
+for copy in $(seq 0 $((copies - 1))); do
+  cp "$build/bench/bench_floor" "floor.$copy"
+  for program in crossz80 cross85; do
+    cp "$build/$program" "$program.$copy"
+    if [ -n "$baseline" ]; then cp "$baseline/$program" "base-$program.$copy"; fi
+  done
+done
+
+# Run number $1 of a round, from copy $2; the runs of a round start one further each round.
+runOne() {
+  case "$1" in
+    0) timed floor "./floor.$2" BENCH.ASM FLOOR.LST FLOOR.HEX ;;
+    1) timed listed "./$program.$2" BENCH ;;
+    2) timed unlisted "./$program.$2" BENCH -L ;;
+    3) timed baseListed "./base-$program.$2" BENCH ;;
+    4) timed baseUnlisted "./base-$program.$2" BENCH -L ;;
+  esac
+}
+runs=3
+if [ -n "$baseline" ]; then runs=5; fi
+
+echo
+echo "against the floor, $rounds rounds interleaved; medians of times and of per-round ratios"
+printf '%-8s %-16s %7s %7s %7s %8s %8s %8s\n' \
+  program source floor listed "-L" "/floor" "-L/floor" peakKiB
+for case in "crossz80 z80 1000000" "crossz80 z80 1000000 100000" "cross85 8085 1000000"; do
+  set -- $case
+  program="$1"
+  shift
+  "$build/bench/bench_generate" "$@" > BENCH.ASM 2> symbols.txt
+  label="${3:+$3 labels}"
+  : > rounds.txt
+  for round in $(seq "$rounds"); do
+    for run in $(seq 0 $((runs - 1))); do
+      runOne $(((run + round) % runs)) $((round % copies))
+    done
+  done
+  printf '%-8s %-16s %7s %7s %7s %8.3f %8.3f %8s\n' "$program" "${label:-$2 lines}" \
+    "$(medianOf floor)" "$(medianOf listed)" "$(medianOf unlisted)" \
+    "$(ratioOf listed floor)" "$(ratioOf unlisted floor)" "$(peakOf listed)"
+  if [ -n "$baseline" ]; then
+    printf '%-8s %-16s %7s %7s %7s %8.3f %8.3f %8s\n' "baseline" "" \
+      "" "$(medianOf baseListed)" "$(medianOf baseUnlisted)" \
+      "$(ratioOf baseListed floor)" "$(ratioOf baseUnlisted floor)" "$(peakOf baseListed)"
+    printf '         now / baseline: listed %.3f, -L %.3f (median of per-round ratios)\n' \
+      "$(ratioOf listed baseListed)" "$(ratioOf unlisted baseUnlisted)"
+  fi
 done

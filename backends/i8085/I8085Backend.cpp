@@ -13,4 +13,5 @@ const CpuBackend kI8085Backend = {
     {12, 13, 14, 9, 10, 11},
     AssembleI8085Instruction,
     CompleteI8085Record,
+    &kI8085ReservedWords,
 };

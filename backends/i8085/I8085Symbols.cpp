@@ -18,7 +18,7 @@ constexpr SeedEntry Undocumented(const char* name, uint8_t kind) {
 
 }  // namespace
 
-const SeedEntry kI8085SeedTable[kI8085SeedRows] = {
+constexpr SeedEntry kI8085SeedTable[kI8085SeedRows] = {
     Row("ACI", 67), Row("ADC", 68), Row("ADD", 69), Row("ADI", 70), Row("ANA", 71),
     Row("ANI", 72), Row("CALL", 73), Row("CC", 74), Row("CM", 75), Row("CMA", 76),
     Row("CMC", 77), Row("CMP", 78), Row("CNC", 79), Row("CNZ", 80), Row("CP", 81),
@@ -50,3 +50,7 @@ const SeedEntry kI8085SeedTable[kI8085SeedRows] = {
     Row("AND", 32, 1), Row("OR", 34, 1), Row("NOT", 40, 1), Row("XOR", 35, 1),
     Row("MOD", 23, 1), Row("SHL", 38, 1), Row("SHR", 39, 1),
 };
+
+constexpr ReservedWordTable kI8085ReservedWords =
+    BuildReservedWordTable(kI8085SeedTable, kI8085SeedRows);
+static_assert(kI8085ReservedWords.built, "the reserved words need a larger table");

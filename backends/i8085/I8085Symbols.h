@@ -3,6 +3,7 @@
 // Read by the symbol table seeding and the encoder.
 #pragma once
 #include <cstdint>
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 
 namespace I8085Kind {
@@ -21,3 +22,4 @@ enum : uint8_t {
 constexpr int kI8085ProcessorRows = 105;   // 93 documented, 12 undocumented names
 constexpr int kI8085SeedRows = 132;
 extern const SeedEntry kI8085SeedTable[kI8085SeedRows];
+extern const ReservedWordTable kI8085ReservedWords;

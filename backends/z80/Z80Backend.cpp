@@ -12,4 +12,5 @@ const CpuBackend kZ80Backend = {
     {9, 10, 11, 12, 13, 14},
     Z80AssembleInstruction,
     Z80CompleteCpuRecord,
+    &kZ80ReservedWords,
 };

@@ -21,7 +21,7 @@ constexpr SeedEntry Undocumented(const char (&name)[9], uint8_t kind, uint16_t v
 
 // Names are blank-padded to eight characters; AND, OR and XOR as mnemonics carry dots in
 // positions 4 to 8 so that no source identifier can reach them except through pass one.
-const SeedEntry kZ80SeedTable[kZ80SeedCount] = {
+constexpr SeedEntry kZ80SeedTable[kZ80SeedCount] = {
     Row("ADC     ", 91, 0),  Row("ADD     ", 92, 0),  Row("AND.....", 93, 0),
     Row("BIT     ", 94, 0),  Row("CALL    ", 95, 0),  Row("CCF     ", 96, 0),
     Row("CP      ", 97, 0),  Row("CPD     ", 98, 0),  Row("CPDR    ", 99, 0),
@@ -71,3 +71,7 @@ const SeedEntry kZ80SeedTable[kZ80SeedCount] = {
     Row("SHR     ", 39, 0, true),
     Row(".END    ", 17, 0),
 };
+
+constexpr ReservedWordTable kZ80ReservedWords =
+    BuildReservedWordTable(kZ80SeedTable, kZ80SeedCount);
+static_assert(kZ80ReservedWords.built, "the reserved words need a larger table");

@@ -9,6 +9,7 @@
 #include "core/channels/SourceReader.h"
 #include "core/directives/DirectiveDispatch.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
@@ -66,6 +67,7 @@ void RunPassOne(AssemblyState& state) {
 
 void SetUpPassOne(AssemblyState& state) {
   SeedSymbols(state);
+  BindReservedWords(state);
   SetUpSegments(state);
 
   PassOneState& one = state.passOne;
@@ -145,4 +147,5 @@ void EndLine(AssemblyState& state) {
 void FinishPassOne(AssemblyState& state) {
   StreamFinish(state);
   FinishExprList(state);
+  ReleaseSymbolIndex(state);
 }

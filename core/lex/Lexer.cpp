@@ -5,6 +5,7 @@
 
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
@@ -21,6 +22,7 @@ char Upper(uint8_t ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 
 // Per-character tables for the two tests made on every character of a word or number.
 struct CharTables {
   bool identifier[256] = {};
+  bool plainWordStart[256] = {};   // starts an identifier and never a prefixed number
   uint8_t digit[256] = {};
 };
 
@@ -29,6 +31,10 @@ constexpr CharTables BuildCharTables() {
   for (int ch = 0; ch < 256; ++ch) {
     uint8_t c = static_cast<uint8_t>(ch);
     tables.identifier[ch] = IsLetter(c) || IsDigit(c) || c == '.' || c == '_';
+    const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    tables.plainWordStart[ch] = (IsLetter(c) || c == '.' || c == '_') && upper != 'B' &&
+                                upper != 'D' && upper != 'H' && upper != 'O' && upper != 'Q' &&
+                                upper != 'X';
     tables.digit[ch] = IsDigit(c)                ? static_cast<uint8_t>(c - '0')
                        : (c >= 'A' && c <= 'F') ? static_cast<uint8_t>(c - 'A' + 10)
                        : (c >= 'a' && c <= 'f') ? static_cast<uint8_t>(c - 'a' + 10)
@@ -77,7 +83,10 @@ void ScanIdentifier(AssemblyState& state) {
     token.kind = TokenKind::LabelColon;
     return;
   }
-  SymbolRecord* record = LookupSymbol(state, token.name);
+  // Most words of a source are mnemonics, registers and directives: their small table stays
+  // in the cache, where the symbol table's index, as large as the program's labels, would not.
+  SymbolRecord* record = FindReservedWord(state, name);
+  if (record == nullptr) record = LookupSymbol(state, token.name);
   token.kind = record->kind;
   token.symbol = record;
 }
@@ -250,6 +259,12 @@ void ScanToken(AssemblyState& state) {
   token.symbol = nullptr;
   token.text[0] = static_cast<char>(ch);
   token.textLength = 1;
+  // Words are the commonest tokens: most go straight to the identifier.
+  if (kCharTables.plainWordStart[ch]) {
+    NextChar(state);
+    ScanIdentifier(state);
+    return;
+  }
 
   switch (ch) {
     case ' ':
@@ -330,6 +345,8 @@ void ScanToken(AssemblyState& state) {
 
 void NextToken(AssemblyState& state) {
   do {
+    // Blanks before a token are passed over here, as the blank token they make would be.
+    if (IsBlank(state.currentChar)) SkipBlanks(state);
     ScanToken(state);
   } while (state.token.kind == TokenKind::Blank);
 }

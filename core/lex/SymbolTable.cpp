@@ -105,7 +105,15 @@ int SymbolBucket(const char name[8]) {
 SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
   SymbolIndex& index = state.symbolIndex;
   SymbolPool& pool = state.symbolPool;
-  if (index.slotCount == 0) RebuildIndex(state, kFirstSlotCount);
+  if (index.slotCount == 0) {
+    // The first lookup, or one after the index was released: room for the pool at most half full.
+    uint32_t slots = kFirstSlotCount;
+    while (slots / 2 <= pool.count) {
+      if (slots > UINT32_MAX / 2) FailOutOfMemory();
+      slots *= 2;
+    }
+    RebuildIndex(state, slots);
+  }
   const uint64_t bits = NameBits(name);
   const size_t mask = index.slotCount - 1;
   size_t at = FirstSlot(bits, index);
@@ -122,6 +130,11 @@ SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
   SymbolRecord* record = NewRecord(pool, name);
   index.slots[at] = record->poolIndex + 1;
   return record;
+}
+
+void ReleaseSymbolIndex(AssemblyState& state) {
+  state.symbolIndex.slots.reset();
+  state.symbolIndex.slotCount = 0;
 }
 
 void SeedSymbols(AssemblyState& state) {

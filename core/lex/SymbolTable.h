@@ -14,6 +14,9 @@ uint8_t HashClass(uint8_t ch);
 int SymbolBucket(const char name[8]);
 SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]);
 void SeedSymbols(AssemblyState& state);
+// Gives back the index once no more names are looked up (pass two finds its records by pool
+// index), so that the table order built for the listing does not add to it.
+void ReleaseSymbolIndex(AssemblyState& state);
 // Takes the current token as one more label of the line (at most 32, then diagnostic 8).
 void CollectLabel(AssemblyState& state);
 void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable);

@@ -1,5 +1,6 @@
 #include "core/output/ListingFile.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -18,10 +19,6 @@ constexpr std::string_view kErrorBanner = "  ******  Error  ****** ";
 constexpr std::string_view kWarningBanner = "  *****  Warning  ***** ";
 
 bool EndsText(uint8_t ch) { return IsLineEnd(ch) || ch == kEndOfFileChar; }
-
-bool ListingKept(const AssemblyState& state) {
-  return state.options->listingRequested && state.options->listingActive;
-}
 
 // A run of characters, kept or dropped and written out in blocks exactly as ListChar does
 // one by one, but copied in pieces rather than a call per character.
@@ -68,21 +65,24 @@ void AdvanceLineNumber(AssemblyState& state) {
 
 // The first position from `at` on, below `stop`, whose character ends the text, or `stop`.
 // Eight characters are tested at once for a control character below 1B hexadecimal (the
-// only ones that can end text); a group holding one is gone through character by character.
+// only ones that can end text); the test marks the first such character of a group exactly,
+// so the group is left at once for it, and taken up again after it when it is a tab.
 int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  while (at < stop) {
-    if (stop - at >= 8) {
-      uint64_t group;
-      std::memcpy(&group, block + at, 8);
-      if (((group - kOnes * 0x1B) & ~group & kOnes * 0x80) == 0) {
-        at += 8;
-        continue;
-      }
+  while (stop - at >= 8) {
+    uint64_t group;
+    std::memcpy(&group, block + at, 8);
+    const uint64_t marks = (group - kOnes * 0x1B) & ~group & kOnes * 0x80;
+    if (marks == 0) {
+      at += 8;
+      continue;
     }
-    if (EndsText(block[at])) break;
+    at += (std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                      : std::countl_zero(marks)) / 8;
+    if (EndsText(block[at])) return at;
     ++at;
   }
+  while (at < stop && !EndsText(block[at])) ++at;
   return at;
 }
 
@@ -91,7 +91,10 @@ int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
 // most one LF, then at most one FF), so that every line-end record meets its own line even
 // where blank lines or stray control characters follow. The end-of-file character is never
 // copied. Returns whether the line had a line end.
+// Without a listing file nothing in pass two reads the text, unless the editor formats count
+// its line ends: the source is then not read again at all.
 bool PassSourceLine(AssemblyState& state, bool copy) {
+  if (!state.options->listingRequested && !state.countEditorLines) return true;
   MarkLineStart(state);
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no
@@ -191,6 +194,10 @@ void ListLineWithoutCode(AssemblyState& state) {
 }
 
 }  // namespace
+
+bool ListingKept(const AssemblyState& state) {
+  return state.options->listingRequested && state.options->listingActive;
+}
 
 void ListText(AssemblyState& state, std::string_view text) {
   for (char ch : text) ListChar(state, static_cast<uint8_t>(ch));
@@ -299,6 +306,11 @@ void CloseListing(AssemblyState& state) {
 }
 
 void ListFullLine(AssemblyState& state) {
+  if (!ListingKept(state)) {
+    DiscardLineFields(state);
+    ListSourceText(state);
+    return;
+  }
   uint8_t prefix[kPrefixWidth];
   FormatLineNumber(state, prefix);
   FormatAddressField(state, prefix + kNumberWidth);
@@ -310,6 +322,12 @@ void ListFullLine(AssemblyState& state) {
 }
 
 void ListContinuationLine(AssemblyState& state) {
+  if (!ListingKept(state)) {
+    DiscardLineFields(state);
+    CountListedLine(state);
+    ListDiagnostics(state);
+    return;
+  }
   uint8_t line[kPrefixWidth + 1];
   std::memset(line, ' ', kNumberWidth);
   FormatAddressField(state, line + kNumberWidth);

@@ -7,6 +7,8 @@
 
 struct AssemblyState;
 
+// Whether what is listed now reaches the listing file; nothing needs formatting otherwise.
+bool ListingKept(const AssemblyState& state);
 void ListChar(AssemblyState& state, uint8_t ch);
 void ListHexByte(AssemblyState& state, uint8_t byte);
 void ListLineEnd(AssemblyState& state);

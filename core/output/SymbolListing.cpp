@@ -50,6 +50,8 @@ SymbolRecord* NextSymbolInOrder(AssemblyState& state, SymbolWalk& walk) {
 }
 
 void ListSymbolTable(AssemblyState& state) {
+  // Without the listing and the symbol file nobody reads the table: its order is not built.
+  if (!ListingKept(state) && !state.options->symbolFileRequested) return;
   const PageGeometry page = SymbolPageGeometry(*state.options);
   const int capacity = page.columns * page.rows;
   SymbolRecord* entries[kMaxPageEntries + 1];   // numbered from 1, in walk order

@@ -1,6 +1,6 @@
-// The state of one assembly run: files, the four 8192-byte buffers, the diagnostic queue,
-// segments, symbols and the bookkeeping of both passes. Created by RunAssembly and passed
-// by reference to every subsystem.
+// The state of one assembly run: files, the source block and three 8192-byte buffers, the
+// diagnostic queue, segments, symbols and the bookkeeping of both passes. Created by
+// RunAssembly and passed by reference to every subsystem.
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include "platform/HostFile.h"
 
 constexpr int kBlockSize = 8192;
+// The source is read in blocks of its own size: fewer, larger reads.
+constexpr int kSourceBlockSize = 65536;
 constexpr int kMaxLabels = 32;
 constexpr int kErrorQueueSize = 256;
 constexpr int kSegmentSlots = 256;
@@ -37,7 +39,7 @@ struct HeldBlock {
   int64_t offset = 0;
   int32_t length = 0;
   EditorCarry carry;
-  uint8_t bytes[kBlockSize];
+  uint8_t bytes[kSourceBlockSize];
 };
 
 struct WideEntryColumn {
@@ -106,7 +108,7 @@ struct AssemblyState {
   LoadedImages images;
 
   // Source reader.
-  uint8_t sourceBuffer[kBlockSize];
+  uint8_t sourceBuffer[kSourceBlockSize];
   int32_t sourcePos = 1;
   int32_t sourceEnd = 0;
   bool sourceAtEof = false;
@@ -193,6 +195,9 @@ struct AssemblyState {
   // Symbols.
   SymbolPool symbolPool;
   SymbolIndex symbolIndex;
+  // The back-end's reserved words and, slot by slot, the seeded record each one names.
+  const ReservedWordTable* reservedWords = &kNoReservedWords;
+  SymbolRecord* reservedRecords[ReservedWordTable::kSlotCount] = {};
 
   PassOneState passOne;
   PassTwoState passTwo;

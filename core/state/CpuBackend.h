@@ -6,6 +6,7 @@
 
 struct AssemblyState;
 struct SeedEntry;
+struct ReservedWordTable;
 
 // The nineteen directives, in the order of their crossz80 token kinds.
 enum class Directive : uint8_t {
@@ -34,4 +35,6 @@ struct CpuBackend {
   GenericRecordNumbers records;
   void (*AssembleInstruction)(AssemblyState& state);
   void (*CompleteCpuRecord)(AssemblyState& state);
+  // The perfect hash over the rows no source can redefine; none, for a back-end without one.
+  const ReservedWordTable* reservedWords = nullptr;
 };

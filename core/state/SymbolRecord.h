@@ -34,6 +34,25 @@ struct SeedEntry {
 };
 static_assert(sizeof(SeedEntry) == 15, "a seed row is 15 bytes");
 
+// A perfect hash over the names of a back-end's rows that no source can redefine, made when
+// the program is compiled: a name's bucket and its home slot both come from the high bits of
+// one product, and the bucket's displacement moves its names onto free slots, so that every
+// name has a slot of its own and a lookup is one comparison, found or not.
+struct ReservedWordTable {
+  static constexpr int kSlotBits = 9;
+  static constexpr int kBucketBits = 6;
+  static constexpr int kSlotCount = 1 << kSlotBits;
+  static constexpr int kBucketCount = 1 << kBucketBits;
+  bool built = false;
+  uint64_t multiplier = 0;
+  uint16_t displacement[kBucketCount] = {};
+  uint64_t names[kSlotCount] = {};  // the 8 name bytes as the lexer holds them; 0 is empty
+  int16_t rows[kSlotCount] = {};    // the row each name comes from
+};
+
+// The table of a back-end without one: every name hashes to slot 0, which holds no name.
+inline constexpr ReservedWordTable kNoReservedWords{};
+
 // Records are allocated in fixed chunks that never move, so a record is also reachable by
 // its 32-bit pool index.
 struct SymbolPool {

@@ -352,4 +352,20 @@ TEST(SymbolTable, ThousandsOfRecordsKeepTheirAddresses) {
   EXPECT_EQ(table.Walk().size(), kCount + std::size(kSeeds));
 }
 
+// Pass one gives the index back; a lookup after that builds one large enough for the pool.
+TEST(SymbolTable, LookupsAfterTheIndexIsReleasedFindTheSameRecords) {
+  Table table;
+  constexpr int kCount = 3000;
+  std::vector<SymbolRecord*> records;
+  for (int i = 0; i < kCount; ++i) records.push_back(table.Lookup(NumberedName(i)));
+  ReleaseSymbolIndex(*table.state);
+  EXPECT_EQ(table.state->symbolIndex.slotCount, 0u);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(table.Lookup(NumberedName(i)), records[i]) << i;
+  EXPECT_GT(table.state->symbolIndex.slotCount, 2 * table.state->symbolPool.count);
+  SymbolRecord* fresh = table.Lookup("FRESH");
+  EXPECT_EQ(fresh->kind, TokenKind::NewSymbol);
+  EXPECT_EQ(table.Lookup("FRESH"), fresh);
+  EXPECT_EQ(table.Walk().size(), kCount + std::size(kSeeds) + 1);
+}
+
 }  // namespace
