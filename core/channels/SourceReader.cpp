@@ -140,10 +140,10 @@ void FillSourceBlock(AssemblyState& state) {
   state.blockOffset = state.bytesRead;
   if (!state.sourceAtEof) {
     state.sourcePos = 0;
-    count = ReadBlock(state.sourceFile, state.sourceBuffer, kSourceBlockSize);
+    count = ReadBlock(state.sourceFile, state.sourceBuffer, kBlockSize);
     if (count < 0) FailIo("read", state.sourceFile.name);
     if (count > 0) state.sourceEnd = static_cast<int32_t>(count) - 1;
-    if (count != kSourceBlockSize) state.sourceAtEof = true;
+    if (count != kBlockSize) state.sourceAtEof = true;
     if (count > 0) state.bytesRead += count;
   }
   if (count == 0) {

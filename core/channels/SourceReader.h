@@ -1,4 +1,4 @@
-// The source reader: delivers the source one character at a time from 65536-byte blocks, and
+// The source reader: delivers the source one character at a time from 8192-byte blocks, and
 // code 26 for ever after the end. Used by the lexer, the listing and the .COMMAND directive.
 #pragma once
 #include "core/state/AssemblyState.h"

@@ -1,6 +1,6 @@
-// The state of one assembly run: files, the source block and three 8192-byte buffers, the
-// diagnostic queue, segments, symbols and the bookkeeping of both passes. Created by
-// RunAssembly and passed by reference to every subsystem.
+// The state of one assembly run: files, the four 8192-byte buffers, the diagnostic queue,
+// segments, symbols and the bookkeeping of both passes. Created by RunAssembly and passed
+// by reference to every subsystem.
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -15,8 +15,6 @@
 #include "platform/HostFile.h"
 
 constexpr int kBlockSize = 8192;
-// The source is read in blocks of its own size: fewer, larger reads.
-constexpr int kSourceBlockSize = 65536;
 constexpr int kMaxLabels = 32;
 constexpr int kErrorQueueSize = 256;
 constexpr int kSegmentSlots = 256;
@@ -39,7 +37,7 @@ struct HeldBlock {
   int64_t offset = 0;
   int32_t length = 0;
   EditorCarry carry;
-  uint8_t bytes[kSourceBlockSize];
+  uint8_t bytes[kBlockSize];
 };
 
 struct WideEntryColumn {
@@ -108,7 +106,7 @@ struct AssemblyState {
   LoadedImages images;
 
   // Source reader.
-  uint8_t sourceBuffer[kSourceBlockSize];
+  uint8_t sourceBuffer[kBlockSize];
   int32_t sourcePos = 1;
   int32_t sourceEnd = 0;
   bool sourceAtEof = false;

@@ -96,7 +96,7 @@ TEST(SourceReader, RunsAcrossBlockBoundariesEndWhereSingleStepsEnd) {
   constexpr size_t kRun = 20;
   for (bool passOne : {true, false}) {
     for (bool atEnd : {false, true}) {
-      for (size_t start = kSourceBlockSize - kRun - 3; start <= kSourceBlockSize + 3; ++start) {
+      for (size_t start = kBlockSize - kRun - 3; start <= kBlockSize + 3; ++start) {
         const std::string after = atEnd ? "" : "!....";
         ReaderFixture reader(std::string(start, '.') + std::string(kRun, 'r') + after);
         AssemblyState& state = *reader.state;
