@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,18 +271,6 @@ TEST(EditorColumns, LeaveTheConsoleAndTheListingAsTheyWere) {
   EXPECT_EQ(editor.errors,
             "TEST.ASM:1:311: error: origin expr must be evaluateable on first pass [14]\n");
   EXPECT_EQ(ReadFileText(scratch.dir / "TEST.LST"), listing);
-}
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return "";
-  std::stringstream list(path);
-  for (std::string folder; std::getline(list, folder, ':');) {
-    fs::path candidate = fs::path(folder) / name;
-    std::error_code ignored;
-    if (!folder.empty() && fs::is_regular_file(candidate, ignored)) return candidate.string();
-  }
-  return "";
 }
 
 // The README's CMake recipe (its first cmake block), in a project under a folder whose name

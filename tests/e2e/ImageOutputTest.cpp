@@ -40,30 +40,6 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
-// The host path of an independent tool found on the PATH, or "" (the Windows build looks for
-// a Windows program of that name, which these Linux tools are not).
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return "";
-#ifdef _WIN32
-  const char separator = ';';
-  const std::string file = name + ".exe";
-#else
-  const char separator = ':';
-  const std::string& file = name;
-#endif
-  std::string list = path;
-  for (size_t start = 0; start <= list.size();) {
-    size_t end = list.find(separator, start);
-    if (end == std::string::npos) end = list.size();
-    fs::path candidate = fs::path(list.substr(start, end - start)) / file;
-    std::error_code error;
-    if (end > start && fs::is_regular_file(candidate, error)) return candidate.string();
-    start = end + 1;
-  }
-  return "";
-}
-
 ChildOutcome RunTool(const std::string& tool, const std::vector<std::string>& args,
                      const fs::path& dir) {
   ChildProgram child;
@@ -394,7 +370,7 @@ std::string AssembleExample(const ExampleRom& rom, const Scratch& scratch, const
 
 // srec_cat turns the program's own object file into an image of the same range and fill.
 TEST(IndependentTools, SrecCatMakesTheSameImageFromTheObjectFile) {
-  const std::string srecCat = FindTool("srec_cat");
+  const std::string srecCat = FindOnPath("srec_cat");
   if (srecCat.empty()) GTEST_SKIP() << "srec_cat (package srecord) is not installed";
   for (const ExampleRom& rom : kExampleRoms) {
     for (const char* format : {"+AI", "+AM"}) {
@@ -426,8 +402,8 @@ TEST(IndependentTools, SrecCatMakesTheSameImageFromTheObjectFile) {
 // serial port and halts, and the simulator exits. It writes to a terminal, so it runs under a
 // pseudo-terminal of script's; the watchdog ends a program that never halts.
 TEST(IndependentTools, TheExampleRomsRunInTheAltairSimulator) {
-  const std::string simulator = FindTool("altairz80");
-  const std::string script = FindTool("script");
+  const std::string simulator = FindOnPath("altairz80");
+  const std::string script = FindOnPath("script");
   if (simulator.empty()) GTEST_SKIP() << "altairz80 (package simh) is not installed";
   if (script.empty()) GTEST_SKIP() << "script (package bsdutils) is not installed";
   for (const ExampleRom& rom : kExampleRoms) {
@@ -444,7 +420,7 @@ TEST(IndependentTools, TheExampleRomsRunInTheAltairSimulator) {
 
 // z80dasm reads the equate file and names the image's addresses with the program's labels.
 TEST(IndependentTools, Z80dasmReadsTheEquateFile) {
-  const std::string disassembler = FindTool("z80dasm");
+  const std::string disassembler = FindOnPath("z80dasm");
   if (disassembler.empty()) GTEST_SKIP() << "z80dasm (package z80dasm) is not installed";
   for (const ExampleRom& rom : kExampleRoms) {
     Scratch scratch;

@@ -219,11 +219,18 @@ std::string IntelDataHex(const std::string& object) {
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return "";
+#ifdef _WIN32
+  const char separator = ';';
+  const std::string file = name + ".exe";
+#else
+  const char separator = ':';
+  const std::string& file = name;
+#endif
   std::string list = path;
   for (size_t start = 0; start <= list.size();) {
-    size_t end = list.find(':', start);
+    size_t end = list.find(separator, start);
     if (end == std::string::npos) end = list.size();
-    fs::path candidate = fs::path(list.substr(start, end - start)) / name;
+    fs::path candidate = fs::path(list.substr(start, end - start)) / file;
     std::error_code ignored;
     if (end > start && fs::is_regular_file(candidate, ignored)) return candidate.string();
     start = end + 1;

@@ -37,7 +37,8 @@ bool FullDeviceAt(const std::filesystem::path& file);
 inline constexpr const char* kNoFullDevice = "this host has no device that is always full";
 
 // The full path of a program found in a folder of PATH, or "" when none has it; for the
-// tests of independent tools, which are skipped where the tool is missing.
+// tests of independent tools, which are skipped where the tool is missing. The Windows build
+// looks for a Windows program of that name, which the Linux tools are not.
 std::string FindOnPath(const std::string& name);
 // The files in a directory that look like a run's spill data: the private names the programs
 // spill under where the host gives files no nameless form, and the fixed names of old.
