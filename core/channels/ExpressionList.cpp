@@ -1,6 +1,7 @@
 #include "core/channels/ExpressionList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/channels/Diagnostics.h"
@@ -17,16 +18,33 @@ constexpr int kBlockDataEntries = kExprBlockEntries - 1;
 // that the report is made once per expression. Nothing else reads that column.
 constexpr uint8_t kOverlongMark = 1;
 
+// The fields are little-endian bytes; on a little-endian host they are copied as they stand.
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
 uint16_t EntryValue(const ExprEntry& entry) {
+  if constexpr (kLittleEndianHost) {
+    uint16_t value;
+    std::memcpy(&value, entry.value, sizeof value);
+    return value;
+  }
   return static_cast<uint16_t>(entry.value[0] | (entry.value[1] << 8));
 }
 
 void SetEntryValue(ExprEntry& entry, uint16_t value) {
+  if constexpr (kLittleEndianHost) {
+    std::memcpy(entry.value, &value, sizeof value);
+    return;
+  }
   entry.value[0] = static_cast<uint8_t>(value & 0xFF);
   entry.value[1] = static_cast<uint8_t>(value >> 8);
 }
 
 uint32_t EntrySymbol(const ExprEntry& entry) {
+  if constexpr (kLittleEndianHost) {
+    uint32_t index;
+    std::memcpy(&index, entry.symbol, sizeof index);
+    return index;
+  }
   return static_cast<uint32_t>(entry.symbol[0]) | (static_cast<uint32_t>(entry.symbol[1]) << 8) |
          (static_cast<uint32_t>(entry.symbol[2]) << 16) |
          (static_cast<uint32_t>(entry.symbol[3]) << 24);
@@ -37,7 +55,11 @@ void StoreEntry(ExprEntry& entry, uint8_t kind, uint16_t value, const SymbolReco
   uint32_t index = symbol != nullptr ? symbol->poolIndex : kNoSymbol;
   entry.kind = kind;
   SetEntryValue(entry, value);
-  for (int i = 0; i < 4; ++i) entry.symbol[i] = static_cast<uint8_t>(index >> (8 * i));
+  if constexpr (kLittleEndianHost) {
+    std::memcpy(entry.symbol, &index, sizeof index);
+  } else {
+    for (int i = 0; i < 4; ++i) entry.symbol[i] = static_cast<uint8_t>(index >> (8 * i));
+  }
   entry.column = column;
 }
 
@@ -51,13 +73,17 @@ uint32_t BlockPlace(const AssemblyState& state) {
 // slots are being filled again; they go first. Only the editor formats ask, so the console
 // run keeps no list and pays one test per entry. `wide` is the full column where the caller
 // knows it (a token's), else 0 for the one that WideColumn finds from the reader.
-void KeepWideColumn(AssemblyState& state, int slot, uint8_t column, uint32_t wide = 0) {
-  if (!state.countEditorLines) return;
+[[gnu::noinline]] void KeepWideColumnOf(AssemblyState& state, int slot, uint8_t column,
+                                        uint32_t wide) {
   std::vector<WideEntryColumn>& kept = state.wideEntryColumns;
   const uint32_t place = BlockPlace(state) + static_cast<uint32_t>(slot);
   while (!kept.empty() && kept.back().place >= place) kept.pop_back();
   if (wide == 0) wide = WideColumn(state, column);
   if (wide != column) kept.push_back({place, wide});
+}
+
+void KeepWideColumn(AssemblyState& state, int slot, uint8_t column, uint32_t wide = 0) {
+  if (state.countEditorLines) [[unlikely]] KeepWideColumnOf(state, slot, column, wide);
 }
 
 // Pass two: the full column of the entry in `slot` of the block being read.
@@ -106,10 +132,8 @@ void SpillExprBlock(AssemblyState& state) {
   }
 }
 
-// Makes room for one more entry. False when the entry cannot be kept: the newest expression
-// already fills a whole block by itself, so moving it would gain nothing.
-bool MakeRoom(AssemblyState& state, uint8_t kind, uint8_t column) {
-  if (state.exprCount < kBlockDataEntries) return true;
+// MakeRoom's step for a full block.
+[[gnu::noinline]] bool MakeRoomInFullBlock(AssemblyState& state, uint8_t kind, uint8_t column) {
   if (state.exprIndex > 0) {
     SpillExprBlock(state);
     return true;
@@ -128,6 +152,13 @@ bool MakeRoom(AssemblyState& state, uint8_t kind, uint8_t column) {
     QueueDiagnostic(state, 3, column);
   }
   return false;
+}
+
+// Makes room for one more entry. False when the entry cannot be kept: the newest expression
+// already fills a whole block by itself, so moving it would gain nothing.
+bool MakeRoom(AssemblyState& state, uint8_t kind, uint8_t column) {
+  if (state.exprCount < kBlockDataEntries) [[likely]] return true;
+  return MakeRoomInFullBlock(state, kind, column);
 }
 
 void LoseSync(AssemblyState& state) {

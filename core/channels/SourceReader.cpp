@@ -142,13 +142,17 @@ void FillSourceBlock(AssemblyState& state) {
     state.sourcePos = 0;
     count = ReadBlock(state.sourceFile, state.sourceBuffer, kBlockSize);
     if (count < 0) FailIo("read", state.sourceFile.name);
-    if (count > 0) state.sourceEnd = static_cast<int32_t>(count) - 1;
+    if (count > 0) {
+      state.sourceEnd = static_cast<int32_t>(count) - 1;
+      state.sourceBuffer[count] = 0;
+    }
     if (count != kBlockSize) state.sourceAtEof = true;
     if (count > 0) state.bytesRead += count;
   }
   if (count == 0) {
     // Past the end the reader delivers the end-of-file character for as long as it is asked.
     state.sourceBuffer[0] = kEndOfFileChar;
+    state.sourceBuffer[1] = 0;
     state.sourcePos = 0;
     state.sourceEnd = 0;
   }

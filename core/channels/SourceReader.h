@@ -13,7 +13,7 @@ constexpr bool IsLineEnd(uint8_t ch) {
 
 void FillSourceBlock(AssemblyState& state);   // the block-boundary step of NextChar
 
-inline void NextChar(AssemblyState& state) {
+[[gnu::always_inline]] inline void NextChar(AssemblyState& state) {
   if (state.sourcePos > state.sourceEnd) FillSourceBlock(state);
   state.currentChar = state.sourceBuffer[state.sourcePos++];
   if (state.inPassOne) ++state.column;
@@ -83,6 +83,32 @@ inline void SkipWhile(AssemblyState& state, Keep keep) {
     state.currentChar = ch;
     if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (pos - from));
     if (!kept) return;
+  }
+}
+
+// SkipWhile for a test that `runEnd(block, at, stop)` applies to a stretch of the block at
+// once: it gives the first place from `at` below `stop` whose character is not kept, or `stop`.
+template <typename RunEnd, typename Keep>
+inline void SkipRun(AssemblyState& state, RunEnd runEnd, Keep keep) {
+  if (!keep(state.currentChar)) return;
+  for (;;) {
+    const int32_t pos = state.sourcePos;
+    if (pos > state.sourceEnd) {
+      NextChar(state);
+      if (!keep(state.currentChar)) return;
+      continue;
+    }
+    const int32_t end = runEnd(state.sourceBuffer, pos, state.sourceEnd + 1);
+    if (end > state.sourceEnd) {
+      // The rest of the block is kept; the next block is read at the top.
+      state.sourcePos = end;
+      if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end - pos));
+      continue;
+    }
+    state.currentChar = state.sourceBuffer[end];
+    state.sourcePos = end + 1;
+    if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end + 1 - pos));
+    return;
   }
 }
 

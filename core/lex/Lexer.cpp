@@ -53,23 +53,45 @@ void EmptyName(Token& token) {
   token.nameLength = 0;
 }
 
-void SkipBlanks(AssemblyState& state) {
-  SkipWhile(state, IsBlank);
+// The first place from `at` below `stop` that holds no blank, or `stop`. A single blank
+// between words is the usual run; an indentation is passed eight characters at a time.
+[[gnu::always_inline]] inline int32_t BlankRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
+  if (at < stop && !IsBlank(block[at])) return at;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = kOnes * 0x7F;
+  while (stop - at >= 8) {
+    uint64_t group;
+    std::memcpy(&group, block + at, 8);
+    // A byte's top bit is set where it differs from a space, and where it differs from a tab.
+    const uint64_t spaces = group ^ (kOnes * ' ');
+    const uint64_t tabs = group ^ (kOnes * kTab);
+    const uint64_t notSpace = (((spaces & kLow7) + kLow7) | spaces) & ~kLow7;
+    const uint64_t notTab = (((tabs & kLow7) + kLow7) | tabs) & ~kLow7;
+    const uint64_t others = notSpace & notTab;
+    if (others != 0) {
+      return at + (std::endian::native == std::endian::little ? std::countr_zero(others)
+                                                             : std::countl_zero(others)) / 8;
+    }
+    at += 8;
+  }
+  while (at < stop && IsBlank(block[at])) ++at;
+  return at;
 }
 
-// The first character is already consumed and stands in text[0].
-void ScanIdentifier(AssemblyState& state) {
-  Token& token = state.token;
-  // The name is gathered in a register and stored at once: the symbol lookup reads it as
-  // one word, which stores of single characters would hold up. Each character replaces
-  // a blank.
-  uint64_t name = 0x2020202020202020ull;
+void SkipBlanks(AssemblyState& state) {
+  SkipRun(
+      state, [](const uint8_t* block, int32_t at, int32_t stop) { return BlankRunEnd(block, at, stop); },
+      IsBlank);
+}
+
+// A word read character by character, for one that meets the end of a block: each character
+// of the first eight replaces a blank of `name`. Its first character is read already.
+[[gnu::noinline]] void ScanWordByCharacter(AssemblyState& state, uint64_t& name) {
   auto put = [&name](int at, uint8_t ch) {
     const int shift = std::endian::native == std::endian::little ? 8 * at : 56 - 8 * at;
     name ^= static_cast<uint64_t>(static_cast<uint8_t>(' ' ^ Upper(ch))) << shift;
   };
-  put(0, static_cast<uint8_t>(token.text[0]));
-  token.nameLength = kNameLength;
+  put(0, static_cast<uint8_t>(state.token.text[0]));
   int length = 1;
   SkipWhile(state, [&put, &length](uint8_t ch) {
     if (!IsIdentifierChar(ch)) return false;
@@ -77,6 +99,49 @@ void ScanIdentifier(AssemblyState& state) {
     ++length;
     return true;
   });
+}
+
+// A word that starts and ends in the source block, its first `consumed` characters (none or
+// one) read already and the current character after them: read in one run, its name made from
+// its first eight bytes at once. False, with nothing read, for a word that meets the block's
+// end (and on a big-endian host, where the carries of the case change would run into the
+// word's own bytes).
+bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const int32_t start = state.sourcePos - 1 - consumed;
+  const uint8_t* block = state.sourceBuffer;
+  if (start < 0 || block[start] != static_cast<uint8_t>(state.token.text[0])) return false;
+  // The zero after the block's last byte ends the run there.
+  int32_t at = state.sourcePos - 1;
+  while (IsIdentifierChar(block[at])) ++at;
+  if (at > state.sourceEnd) return false;
+  state.currentChar = block[at];
+  if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (at + 1 - state.sourcePos));
+  state.sourcePos = at + 1;
+  // Within a word only a lower-case letter lies at 61H or above; adding 1FH sets its top bit.
+  // The bytes after the word may carry into the ones after them, never into the word's.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t bytes;
+  std::memcpy(&bytes, block + start, 8);
+  const uint64_t upper = bytes - (((bytes + kOnes * 0x1F) & kOnes * 0x80) >> 2);
+  const int length = at - start;
+  const uint64_t kept = length < kNameLength ? (1ull << (8 * length)) - 1 : ~0ull;
+  name = (upper & kept) | (kOnes * ' ' & ~kept);
+  return true;
+}
+
+// The first character stands in text[0]; it is the current one, or with `consumed` 1 it has
+// been read already.
+void ScanIdentifier(AssemblyState& state, int consumed) {
+  Token& token = state.token;
+  token.nameLength = kNameLength;
+  // The name is gathered in a register and stored at once: the symbol lookup reads it as
+  // one word, which stores of single characters would hold up.
+  uint64_t name = 0x2020202020202020ull;
+  if (!ScanWordInBlock(state, consumed, name)) {
+    if (consumed == 0) NextChar(state);
+    ScanWordByCharacter(state, name);
+  }
   std::memcpy(token.name, &name, kNameLength);
   if (state.currentChar == ':') {
     NextChar(state);
@@ -92,7 +157,7 @@ void ScanIdentifier(AssemblyState& state) {
 }
 
 // After $, 0x or a radix letter and apostrophe: no closing apostrophe is expected.
-void ScanPrefixedNumber(AssemblyState& state, uint8_t radix) {
+[[gnu::noinline]] void ScanPrefixedNumber(AssemblyState& state, uint8_t radix) {
   uint16_t value = 0;
   for (uint8_t digit = DigitValue(state.currentChar); digit < radix;
        digit = DigitValue(state.currentChar)) {
@@ -110,7 +175,7 @@ void ScanRadixLetter(AssemblyState& state, uint8_t radix) {
     NextChar(state);
     ScanPrefixedNumber(state, radix);
   } else {
-    ScanIdentifier(state);
+    ScanIdentifier(state, 1);
   }
 }
 
@@ -118,7 +183,7 @@ void ScanRadixLetter(AssemblyState& state, uint8_t radix) {
 // in all four radixes at once; each conversion stops silently at its first bad digit. A
 // trailing B or D that is taken as the radix letter is never a digit of that radix, so
 // stopping there is the same as removing it.
-void ScanDigitLedNumber(AssemblyState& state) {
+[[gnu::noinline]] void ScanDigitLedNumber(AssemblyState& state) {
   bool zeroLed = false;
   if (state.currentChar == '0') {
     NextChar(state);
@@ -169,7 +234,7 @@ bool EndsCharacterConstant(uint8_t ch) {
   return IsLineEnd(ch) || ch == kEndOfFileChar || ch == '\'';
 }
 
-void ScanCharacterConstant(AssemblyState& state) {
+[[gnu::noinline]] void ScanCharacterConstant(AssemblyState& state) {
   Token& token = state.token;
   NextChar(state);
   token.kind = TokenKind::Number;
@@ -191,7 +256,7 @@ void ScanCharacterConstant(AssemblyState& state) {
 }
 
 // Line ends belong to the string; the end of the source does not.
-void ScanString(AssemblyState& state) {
+[[gnu::noinline]] void ScanString(AssemblyState& state) {
   Token& token = state.token;
   token.textLength = 0;
   NextChar(state);
@@ -209,7 +274,7 @@ void ScanString(AssemblyState& state) {
 }
 
 // The line end after a comment carries a column two to the left of the semicolon.
-void ScanComment(AssemblyState& state) {
+[[gnu::noinline]] void ScanComment(AssemblyState& state) {
   uint8_t at = state.column;
   const int64_t wideAt = state.countEditorLines ? ReaderWideColumn(state) : 0;
   SkipWhile(state, [](uint8_t ch) { return ch == kTab || ch >= 32; });
@@ -229,7 +294,7 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
 }
 
 // A doubled < or > is a shift; a single one a comparison.
-void ScanAngle(AssemblyState& state, uint8_t single, uint8_t doubled) {
+[[gnu::noinline]] void ScanAngle(AssemblyState& state, uint8_t single, uint8_t doubled) {
   uint8_t ch = state.currentChar;
   NextChar(state);
   if (state.currentChar == ch) {
@@ -241,12 +306,17 @@ void ScanAngle(AssemblyState& state, uint8_t single, uint8_t doubled) {
   }
 }
 
-void ScanUnrecognised(AssemblyState& state) {
+[[gnu::noinline]] void ScanUnrecognised(AssemblyState& state) {
   QueueDiagnosticHere(state, 30);
   state.token.kind = TokenKind::Blank;
   state.token.textLength = 0;
   NextChar(state);
   SkipBlanks(state);
+}
+
+// The editor formats' column of the token starting, without the 8-bit wrap.
+[[gnu::noinline]] void KeepTokenWideColumn(AssemblyState& state) {
+  state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
 }
 
 }  // namespace
@@ -255,14 +325,13 @@ void ScanToken(AssemblyState& state) {
   Token& token = state.token;
   uint8_t ch = state.currentChar;
   token.column = static_cast<uint8_t>(state.column + 1);
-  if (state.countEditorLines) token.wideColumn = static_cast<uint32_t>(WideColumn(state, token.column));
+  if (state.countEditorLines) KeepTokenWideColumn(state);
   token.symbol = nullptr;
   token.text[0] = static_cast<char>(ch);
   token.textLength = 1;
   // Words are the commonest tokens: most go straight to the identifier.
   if (kCharTables.plainWordStart[ch]) {
-    NextChar(state);
-    ScanIdentifier(state);
+    ScanIdentifier(state, 0);
     return;
   }
 
@@ -334,8 +403,7 @@ void ScanToken(AssemblyState& state) {
       break;
   }
   if (IsLetter(ch) || ch == '.' || ch == '_') {
-    NextChar(state);
-    ScanIdentifier(state);
+    ScanIdentifier(state, 0);
   } else if (IsDigit(ch)) {
     ScanDigitLedNumber(state);
   } else {

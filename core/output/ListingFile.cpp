@@ -86,6 +86,37 @@ int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
   return at;
 }
 
+// The usual line, whose text and line end lie wholly in the source block and fit in the
+// listing block, goes over in one copy, its line end taken as PassSourceLine takes it. False,
+// with nothing read, for any other line.
+bool ListWholeLine(AssemblyState& state) {
+  const uint8_t* block = state.sourceBuffer;
+  const int32_t from = state.sourcePos - 1;
+  if (!ListingKept(state) || EndsText(state.currentChar) || from < 0 ||
+      block[from] != state.currentChar) {
+    return false;
+  }
+  const int32_t end = TextRunEnd(block, state.sourcePos, state.sourceEnd + 1);
+  // The two characters after the line end are looked at, so they must be in the block too.
+  if (end + 2 > state.sourceEnd || !IsLineEnd(block[end])) return false;
+  bool pageBreak = block[end] == kFormFeed;
+  int32_t after = end + 1;
+  if (block[after] == kLineFeed) ++after;
+  if (block[after] == kFormFeed) {
+    ++after;
+    pageBreak = true;
+  }
+  const int32_t count = after - from;
+  if (state.listingEnd + 1 - state.listingPos < count) return false;
+  std::memcpy(state.listingBuffer + state.listingPos, block + from, static_cast<size_t>(count));
+  state.listingPos += count;
+  // A page break in the source starts a new listing page, without a heading.
+  if (pageBreak) state.pageLine = 1;
+  state.sourcePos = after;
+  NextChar(state);
+  return true;
+}
+
 // Reads one source line and its line end, copying them into the listing when `copy` is set.
 // The line end is taken the way the lexer takes it in pass one (one CR, LF or FF, then at
 // most one LF, then at most one FF), so that every line-end record meets its own line even
@@ -96,6 +127,7 @@ int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
 bool PassSourceLine(AssemblyState& state, bool copy) {
   if (!state.options->listingRequested && !state.countEditorLines) return true;
   MarkLineStart(state);
+  if (copy && ListWholeLine(state)) return true;
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no
   // column, so nothing else is lost by not reading the run character by character.
@@ -174,7 +206,7 @@ void ListSourceText(AssemblyState& state) {
   if (!lineEnded && state.errorCount > 0) {
     ListRun(state, kCrLf, 2);
   }
-  ListDiagnostics(state);
+  if (state.errorCount > 0) ListDiagnostics(state);
 }
 
 void SkipSourceLine(AssemblyState& state) {
@@ -311,12 +343,19 @@ void ListFullLine(AssemblyState& state) {
     ListSourceText(state);
     return;
   }
+  // The fields are formatted in place when the listing block has room for them.
   uint8_t prefix[kPrefixWidth];
-  FormatLineNumber(state, prefix);
-  FormatAddressField(state, prefix + kNumberWidth);
-  FormatCodeField(state, prefix + kNumberWidth + kAddressWidth);
-  prefix[kPrefixWidth - 1] = ' ';
-  ListRun(state, prefix, kPrefixWidth);
+  const bool inPlace = state.listingEnd + 1 - state.listingPos >= kPrefixWidth;
+  uint8_t* fields = inPlace ? state.listingBuffer + state.listingPos : prefix;
+  FormatLineNumber(state, fields);
+  FormatAddressField(state, fields + kNumberWidth);
+  FormatCodeField(state, fields + kNumberWidth + kAddressWidth);
+  fields[kPrefixWidth - 1] = ' ';
+  if (inPlace) {
+    state.listingPos += kPrefixWidth;
+  } else {
+    ListRun(state, prefix, kPrefixWidth);
+  }
   state.passTwo.listAddress = state.passTwo.location;
   ListSourceText(state);
 }

@@ -41,7 +41,7 @@ void LoadInto(LoadedMemory& memory, uint16_t address, uint8_t byte) {
   memory.bytes[address] = byte;
 }
 
-void CollectImageByte(AssemblyState& state, uint16_t address, uint8_t byte) {
+[[gnu::noinline]] void CollectImageByte(AssemblyState& state, uint16_t address, uint8_t byte) {
   LoadedImages& images = state.images;
   if (images.program) LoadInto(*images.program, address, byte);
   if (!images.perSegmentFile) return;
@@ -90,11 +90,11 @@ void EmitByte(AssemblyState& state, uint8_t byte) {
   // The producers keep a listing line within its 8 byte columns; a stray ninth byte still
   // reaches the object file.
   if (two.listByteCount >= 0 && two.listByteCount < 8) two.listBytes[two.listByteCount++] = byte;
-  if (two.objectCount >= 16) WriteObjectRecord(state, false);
+  if (two.objectCount >= 16) [[unlikely]] WriteObjectRecord(state, false);
   uint16_t address = static_cast<uint16_t>(two.location + two.segmentBase);
   if (two.objectCount == 0) two.objectAddress = address;
   two.objectBytes[two.objectCount++] = byte;
-  if (state.images.collecting) CollectImageByte(state, address, byte);
+  if (state.images.collecting) [[unlikely]] CollectImageByte(state, address, byte);
   ++two.location;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/HostFile.h"
 
 constexpr int kBlockSize = 8192;
+constexpr int kSourceTail = 8;
 constexpr int kMaxLabels = 32;
 constexpr int kErrorQueueSize = 256;
 constexpr int kSegmentSlots = 256;
@@ -106,7 +107,9 @@ struct AssemblyState {
   LoadedImages images;
 
   // Source reader.
-  uint8_t sourceBuffer[kBlockSize];
+  // A block and, after its last byte, a zero and seven bytes more: a word's scan stops at the
+  // zero, and its first eight bytes can be read as one word wherever it starts.
+  uint8_t sourceBuffer[kBlockSize + kSourceTail] = {};
   int32_t sourcePos = 1;
   int32_t sourceEnd = 0;
   bool sourceAtEof = false;

@@ -196,6 +196,38 @@ TEST(ListingOutput, LinesAcrossSourceBlocksComeOutWhole) {
   ExpectListing("400 lines", source, {"-S"}, listing + "\r\n");
 }
 
+// A source block may end anywhere in a statement: in a word (short, mixed-case or longer than
+// the eight characters a name keeps), a number, a string, between the characters of a line
+// end or before the end of the source. Wherever the cut falls, the object file, the console
+// and the symbol table are those of the same statements read from one block, and the listing
+// differs only in its first line, the padding that moves the cut.
+TEST(ListingOutput, StatementsCutByASourceBlockAssembleAsWhole) {
+  const std::string body =
+      "Start:  ld   hl,LaterLabel ; go\r\n"
+      "\t.db  12h,'x',\"str\",0101B\n"
+      "LaterLabel: jp Start\r"
+      " cp 10\r\n\f"
+      " ret\f"
+      " .dw LaterLabel,$1F\r\n"
+      " nop";
+  auto padded = [&body](size_t length) {
+    return "; " + std::string(length - 4, 'x') + "\r\n" + body;
+  };
+  auto afterFirstLine = [](const std::string& listing) {
+    return listing.substr(listing.find("\r\n") + 2);
+  };
+  const Outputs whole = Assemble(padded(16), {"+D"});
+  ASSERT_EQ(whole.run.exitStatus, 0) << whole.run.output;
+  ASSERT_NE(whole.object.find(":"), std::string::npos);
+  for (size_t cut = 0; cut <= body.size(); ++cut) {
+    const Outputs out = Assemble(padded(8192 - cut), {"+D"});
+    EXPECT_EQ(out.object, whole.object) << "cut after " << cut;
+    EXPECT_EQ(out.run.output, whole.run.output) << "cut after " << cut;
+    EXPECT_EQ(out.symbols, whole.symbols) << "cut after " << cut;
+    EXPECT_EQ(afterFirstLine(out.listing), afterFirstLine(whole.listing)) << "cut after " << cut;
+  }
+}
+
 TEST(ListingOutput, DataAndEquateListingIsTheSameInBothPrograms) {
   ExpectListing("data and equates",
                 "\t.DB 1,2,3,4,5,6,7,8,9\r\n"
