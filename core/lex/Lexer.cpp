@@ -19,10 +19,14 @@ constexpr bool IsDigit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == kTab; }
 char Upper(uint8_t ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
 
+// How a character can start a word: not at all, always, or unless an apostrophe follows it,
+// which makes it the radix letter of a number (B'101).
+constexpr uint8_t kNoWord = 0, kPlainWord = 1, kRadixLetter = 2;
+
 // Per-character tables for the two tests made on every character of a word or number.
 struct CharTables {
   bool identifier[256] = {};
-  bool plainWordStart[256] = {};   // starts an identifier and never a prefixed number
+  uint8_t wordStart[256] = {};     // kNoWord, kPlainWord or kRadixLetter
   uint8_t digit[256] = {};
 };
 
@@ -32,9 +36,11 @@ constexpr CharTables BuildCharTables() {
     uint8_t c = static_cast<uint8_t>(ch);
     tables.identifier[ch] = IsLetter(c) || IsDigit(c) || c == '.' || c == '_';
     const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    tables.plainWordStart[ch] = (IsLetter(c) || c == '.' || c == '_') && upper != 'B' &&
-                                upper != 'D' && upper != 'H' && upper != 'O' && upper != 'Q' &&
-                                upper != 'X';
+    const bool radixLetter = upper == 'B' || upper == 'D' || upper == 'H' || upper == 'O' ||
+                             upper == 'Q' || upper == 'X';
+    tables.wordStart[ch] = !(IsLetter(c) || c == '.' || c == '_') ? kNoWord
+                           : radixLetter                          ? kRadixLetter
+                                                                  : kPlainWord;
     tables.digit[ch] = IsDigit(c)                ? static_cast<uint8_t>(c - '0')
                        : (c >= 'A' && c <= 'F') ? static_cast<uint8_t>(c - 'A' + 10)
                        : (c >= 'a' && c <= 'f') ? static_cast<uint8_t>(c - 'a' + 10)
@@ -132,7 +138,7 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
 
 // The first character stands in text[0]; it is the current one, or with `consumed` 1 it has
 // been read already.
-void ScanIdentifier(AssemblyState& state, int consumed) {
+[[gnu::noinline]] void ScanIdentifier(AssemblyState& state, int consumed) {
   Token& token = state.token;
   token.nameLength = kNameLength;
   // The name is gathered in a register and stored at once: the symbol lookup reads it as
@@ -319,22 +325,10 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
   state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
 }
 
-}  // namespace
-
-void ScanToken(AssemblyState& state) {
+// Every token but a word that starts as no number can: kept apart, so that the way to the
+// words stays short.
+[[gnu::noinline]] void ScanOtherToken(AssemblyState& state, uint8_t ch) {
   Token& token = state.token;
-  uint8_t ch = state.currentChar;
-  token.column = static_cast<uint8_t>(state.column + 1);
-  if (state.countEditorLines) KeepTokenWideColumn(state);
-  token.symbol = nullptr;
-  token.text[0] = static_cast<char>(ch);
-  token.textLength = 1;
-  // Words are the commonest tokens: most go straight to the identifier.
-  if (kCharTables.plainWordStart[ch]) {
-    ScanIdentifier(state, 0);
-    return;
-  }
-
   switch (ch) {
     case ' ':
     case kTab:
@@ -411,12 +405,78 @@ void ScanToken(AssemblyState& state) {
   }
 }
 
-void NextToken(AssemblyState& state) {
+}  // namespace
+
+namespace {
+
+// The fields a token has before any character of it is read.
+inline void StartToken(AssemblyState& state, uint8_t ch) {
+  Token& token = state.token;
+  token.column = static_cast<uint8_t>(state.column + 1);
+  if (state.countEditorLines) KeepTokenWideColumn(state);
+  token.symbol = nullptr;
+  token.text[0] = static_cast<char>(ch);
+  token.textLength = 1;
+}
+
+// Words are the commonest tokens: most go straight to the identifier, and so does one that
+// starts with a radix letter when the next character, in the block, is no apostrophe.
+inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
+  const uint8_t wordStart = kCharTables.wordStart[ch];
+  return wordStart == kPlainWord ||
+         (wordStart == kRadixLetter && state.sourcePos <= state.sourceEnd &&
+          state.sourceBuffer[state.sourcePos] != '\'');
+}
+
+[[gnu::noinline]] void NextTokenAnywhere(AssemblyState& state) {
   do {
     // Blanks before a token are passed over here, as the blank token they make would be.
     if (IsBlank(state.currentChar)) SkipBlanks(state);
     ScanToken(state);
   } while (state.token.kind == TokenKind::Blank);
+}
+
+[[gnu::noinline]] void NextOtherToken(AssemblyState& state, uint8_t ch) {
+  ScanOtherToken(state, ch);
+  if (state.token.kind == TokenKind::Blank) NextTokenAnywhere(state);
+}
+
+}  // namespace
+
+void ScanToken(AssemblyState& state) {
+  const uint8_t ch = state.currentChar;
+  StartToken(state, ch);
+  if (StartsWord(state, ch)) {
+    ScanIdentifier(state, 0);
+  } else {
+    ScanOtherToken(state, ch);
+  }
+}
+
+// The usual token, whose blanks end in the block, is found with no call but the one that
+// scans it; any other goes the general way.
+void NextToken(AssemblyState& state) {
+  if (state.countEditorLines) {
+    NextTokenAnywhere(state);
+    return;
+  }
+  if (IsBlank(state.currentChar)) {
+    const int32_t end = BlankRunEnd(state.sourceBuffer, state.sourcePos, state.sourceEnd + 1);
+    if (end > state.sourceEnd) {
+      NextTokenAnywhere(state);
+      return;
+    }
+    if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end + 1 - state.sourcePos));
+    state.currentChar = state.sourceBuffer[end];
+    state.sourcePos = end + 1;
+  }
+  const uint8_t ch = state.currentChar;
+  StartToken(state, ch);
+  if (StartsWord(state, ch)) {
+    ScanIdentifier(state, 0);
+  } else {
+    NextOtherToken(state, ch);
+  }
 }
 
 uint8_t ReadEscapedChar(AssemblyState& state) {
