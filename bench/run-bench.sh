@@ -10,11 +10,12 @@
 # Bytes per symbol is the peak beyond that of the 1,000,000-line source with one label a block,
 # divided by the symbols beyond its own.
 # Then, against the floor (bench_floor: reads the source, splits its lines into words, writes a
-# listing line with address and hex bytes and an Intel hex file, and does nothing else), on
-# 1,000,000 lines: each program with the listing and with -L, interleaved round by round with
-# the floor and, when a baseline build is named, with that build's programs; the medians of the
-# times and of the per-round ratios, which slow phases of the machine that last seconds do not
-# move as they move single times.
+# listing line with address and hex bytes and an Intel hex file, and does nothing else) and the
+# same floor written the plain way with the C library (bench_naive_floor), on 1,000,000 lines:
+# each program with the listing and with -L, interleaved round by round with both floors and,
+# when a baseline build is named, with that build's programs; the medians of the times and of
+# the per-round ratios, which slow phases of the machine that last seconds do not move as they
+# move single times.
 # Usage: bench/run-bench.sh [build-dir [baseline-build-dir]]   (default: build-bench, a Release
 # build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those)
 set -eu
@@ -116,6 +117,7 @@ ratioOf() {
 copies=3
 for copy in $(seq 0 $((copies - 1))); do
   cp "$build/bench/bench_floor" "floor.$copy"
+  cp "$build/bench/bench_naive_floor" "naive.$copy"
   for program in crossz80 cross85; do
     cp "$build/$program" "$program.$copy"
     if [ -n "$baseline" ]; then cp "$baseline/$program" "base-$program.$copy"; fi
@@ -126,19 +128,20 @@ done
 runOne() {
   case "$1" in
     0) timed floor "./floor.$2" BENCH.ASM FLOOR.LST FLOOR.HEX ;;
-    1) timed listed "./$program.$2" BENCH ;;
-    2) timed unlisted "./$program.$2" BENCH -L ;;
-    3) timed baseListed "./base-$program.$2" BENCH ;;
-    4) timed baseUnlisted "./base-$program.$2" BENCH -L ;;
+    1) timed naive "./naive.$2" BENCH.ASM NAIVE.LST NAIVE.HEX ;;
+    2) timed listed "./$program.$2" BENCH ;;
+    3) timed unlisted "./$program.$2" BENCH -L ;;
+    4) timed baseListed "./base-$program.$2" BENCH ;;
+    5) timed baseUnlisted "./base-$program.$2" BENCH -L ;;
   esac
 }
-runs=3
-if [ -n "$baseline" ]; then runs=5; fi
+runs=4
+if [ -n "$baseline" ]; then runs=6; fi
 
 echo
 echo "against the floor, $rounds rounds interleaved; medians of times and of per-round ratios"
-printf '%-8s %-16s %7s %7s %7s %8s %8s %8s\n' \
-  program source floor listed "-L" "/floor" "-L/floor" peakKiB
+printf '%-8s %-16s %7s %7s %7s %7s %8s %8s %8s %8s %8s\n' \
+  program source floor naive listed "-L" "/floor" "-L/floor" "/naive" "-L/naive" peakKiB
 for case in "crossz80 z80 1000000" "crossz80 z80 1000000 100000" "cross85 8085 1000000"; do
   set -- $case
   program="$1"
@@ -151,13 +154,15 @@ for case in "crossz80 z80 1000000" "crossz80 z80 1000000 100000" "cross85 8085 1
       runOne $(((run + round) % runs)) $((round % copies))
     done
   done
-  printf '%-8s %-16s %7s %7s %7s %8.3f %8.3f %8s\n' "$program" "${label:-$2 lines}" \
-    "$(medianOf floor)" "$(medianOf listed)" "$(medianOf unlisted)" \
-    "$(ratioOf listed floor)" "$(ratioOf unlisted floor)" "$(peakOf listed)"
+  printf '%-8s %-16s %7s %7s %7s %7s %8.3f %8.3f %8.3f %8.3f %8s\n' "$program" \
+    "${label:-$2 lines}" "$(medianOf floor)" "$(medianOf naive)" "$(medianOf listed)" \
+    "$(medianOf unlisted)" "$(ratioOf listed floor)" "$(ratioOf unlisted floor)" \
+    "$(ratioOf listed naive)" "$(ratioOf unlisted naive)" "$(peakOf listed)"
   if [ -n "$baseline" ]; then
-    printf '%-8s %-16s %7s %7s %7s %8.3f %8.3f %8s\n' "baseline" "" \
-      "" "$(medianOf baseListed)" "$(medianOf baseUnlisted)" \
-      "$(ratioOf baseListed floor)" "$(ratioOf baseUnlisted floor)" "$(peakOf baseListed)"
+    printf '%-8s %-16s %7s %7s %7s %7s %8.3f %8.3f %8.3f %8.3f %8s\n' "baseline" "" "" "" \
+      "$(medianOf baseListed)" "$(medianOf baseUnlisted)" \
+      "$(ratioOf baseListed floor)" "$(ratioOf baseUnlisted floor)" \
+      "$(ratioOf baseListed naive)" "$(ratioOf baseUnlisted naive)" "$(peakOf baseListed)"
     printf '         now / baseline: listed %.3f, -L %.3f (median of per-round ratios)\n' \
       "$(ratioOf listed baseListed)" "$(ratioOf unlisted baseUnlisted)"
   fi

@@ -92,27 +92,44 @@ TEST(SourceReader, ColumnCountsOnlyInPassOneAndWraps) {
 
 // A run skipped at once must end where single steps end, with the same column, for runs that
 // cross the block boundary or reach the end of the file, and show its test each character once.
+// SkipRun, which finds the end of the run in a stretch of the block, must end there too.
 TEST(SourceReader, RunsAcrossBlockBoundariesEndWhereSingleStepsEnd) {
   constexpr size_t kRun = 20;
-  for (bool passOne : {true, false}) {
-    for (bool atEnd : {false, true}) {
-      for (size_t start = kBlockSize - kRun - 3; start <= kBlockSize + 3; ++start) {
-        const std::string after = atEnd ? "" : "!....";
-        ReaderFixture reader(std::string(start, '.') + std::string(kRun, 'r') + after);
-        AssemblyState& state = *reader.state;
-        state.inPassOne = passOne;
-        ResetSourceReader(state);
-        reader.Read(start);
-        state.column = 5;
-        std::string seen;
-        SkipWhile(state, [&seen](uint8_t ch) {
-          seen.push_back(static_cast<char>(ch));
-          return ch == 'r';
-        });
-        const std::string stop = atEnd ? "\x1a" : "!";
-        EXPECT_EQ(seen, std::string(kRun, 'r') + stop) << start;
-        EXPECT_EQ(state.column, passOne ? 5 + kRun : 5) << start;
-        EXPECT_EQ(reader.Read(after.size() + 2), after + "\x1a\x1a") << start;
+  for (bool byStretch : {false, true}) {
+    for (bool passOne : {true, false}) {
+      for (bool atEnd : {false, true}) {
+        for (size_t start = kBlockSize - kRun - 3; start <= kBlockSize + 3; ++start) {
+          const std::string after = atEnd ? "" : "!....";
+          ReaderFixture reader(std::string(start, '.') + std::string(kRun, 'r') + after);
+          AssemblyState& state = *reader.state;
+          state.inPassOne = passOne;
+          ResetSourceReader(state);
+          reader.Read(start);
+          state.column = 5;
+          std::string seen;
+          auto keep = [&seen](uint8_t ch) {
+            seen.push_back(static_cast<char>(ch));
+            return ch == 'r';
+          };
+          if (byStretch) {
+            // The stretch's characters are not shown to the test; the run must still end at
+            // the first one that is not kept, wherever it lies.
+            SkipRun(
+                state,
+                [](const uint8_t* block, int32_t at, int32_t stop) {
+                  while (at < stop && block[at] == 'r') ++at;
+                  return at;
+                },
+                keep);
+            EXPECT_EQ(state.currentChar, atEnd ? 26 : '!') << start;
+          } else {
+            SkipWhile(state, keep);
+            const std::string stop = atEnd ? "\x1a" : "!";
+            EXPECT_EQ(seen, std::string(kRun, 'r') + stop) << start;
+          }
+          EXPECT_EQ(state.column, passOne ? 5 + kRun : 5) << start << " " << byStretch;
+          EXPECT_EQ(reader.Read(after.size() + 2), after + "\x1a\x1a") << start;
+        }
       }
     }
   }
