@@ -86,29 +86,35 @@ inline void SkipWhile(AssemblyState& state, Keep keep) {
   }
 }
 
-// SkipWhile for a test that `runEnd(block, at, stop)` applies to a stretch of the block at
-// once: it gives the first place from `at` below `stop` whose character is not kept, or `stop`.
+// A run whose end `runEnd(block, at, stop)` finds in a stretch of the block at once: the first
+// place from `at` below `stop` whose character is not kept, or `stop`. Passed over here when it
+// ends in the block; false, with nothing read, when it reaches the block's end.
+template <typename RunEnd>
+inline bool SkipRunInBlock(AssemblyState& state, RunEnd runEnd) {
+  const int32_t pos = state.sourcePos;
+  const int32_t end = runEnd(state.sourceBuffer, pos, state.sourceEnd + 1);
+  if (end > state.sourceEnd) return false;
+  state.currentChar = state.sourceBuffer[end];
+  state.sourcePos = end + 1;
+  if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end + 1 - pos));
+  return true;
+}
+
+// SkipWhile for such a run, across blocks: `keep` tests only the characters read one by one.
 template <typename RunEnd, typename Keep>
 inline void SkipRun(AssemblyState& state, RunEnd runEnd, Keep keep) {
   if (!keep(state.currentChar)) return;
   for (;;) {
-    const int32_t pos = state.sourcePos;
-    if (pos > state.sourceEnd) {
+    if (state.sourcePos > state.sourceEnd) {
       NextChar(state);
       if (!keep(state.currentChar)) return;
       continue;
     }
-    const int32_t end = runEnd(state.sourceBuffer, pos, state.sourceEnd + 1);
-    if (end > state.sourceEnd) {
-      // The rest of the block is kept; the next block is read at the top.
-      state.sourcePos = end;
-      if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end - pos));
-      continue;
-    }
-    state.currentChar = state.sourceBuffer[end];
-    state.sourcePos = end + 1;
-    if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end + 1 - pos));
-    return;
+    if (SkipRunInBlock(state, runEnd)) return;
+    // The rest of the block is kept; the next block is read at the top.
+    const int32_t rest = state.sourceEnd + 1 - state.sourcePos;
+    state.sourcePos = state.sourceEnd + 1;
+    if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + rest);
   }
 }
 

@@ -84,10 +84,12 @@ void EmptyName(Token& token) {
   return at;
 }
 
+constexpr auto kBlankRunEnd = [](const uint8_t* block, int32_t at, int32_t stop) {
+  return BlankRunEnd(block, at, stop);
+};
+
 void SkipBlanks(AssemblyState& state) {
-  SkipRun(
-      state, [](const uint8_t* block, int32_t at, int32_t stop) { return BlankRunEnd(block, at, stop); },
-      IsBlank);
+  SkipRun(state, kBlankRunEnd, IsBlank);
 }
 
 // A word read character by character, for one that meets the end of a block: each character
@@ -405,10 +407,6 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The fields a token has before any character of it is read.
 inline void StartToken(AssemblyState& state, uint8_t ch) {
   Token& token = state.token;
@@ -460,15 +458,9 @@ void NextToken(AssemblyState& state) {
     NextTokenAnywhere(state);
     return;
   }
-  if (IsBlank(state.currentChar)) {
-    const int32_t end = BlankRunEnd(state.sourceBuffer, state.sourcePos, state.sourceEnd + 1);
-    if (end > state.sourceEnd) {
-      NextTokenAnywhere(state);
-      return;
-    }
-    if (state.inPassOne) state.column = static_cast<uint8_t>(state.column + (end + 1 - state.sourcePos));
-    state.currentChar = state.sourceBuffer[end];
-    state.sourcePos = end + 1;
+  if (IsBlank(state.currentChar) && !SkipRunInBlock(state, kBlankRunEnd)) {
+    NextTokenAnywhere(state);
+    return;
   }
   const uint8_t ch = state.currentChar;
   StartToken(state, ch);
