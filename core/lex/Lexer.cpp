@@ -84,6 +84,7 @@ void EmptyName(Token& token) {
   return at;
 }
 
+// BlankRunEnd as a value the source reader's run steps take, inlined where they use it.
 constexpr auto kBlankRunEnd = [](const uint8_t* block, int32_t at, int32_t stop) {
   return BlankRunEnd(block, at, stop);
 };
@@ -327,8 +328,8 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
   state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
 }
 
-// Every token but a word that starts as no number can: kept apart, so that the way to the
-// words stays short.
+// Every token but the words that StartsWord sends straight to the identifier: kept apart, so
+// that the way to those stays short.
 [[gnu::noinline]] void ScanOtherToken(AssemblyState& state, uint8_t ch) {
   Token& token = state.token;
   switch (ch) {
