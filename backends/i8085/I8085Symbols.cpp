@@ -11,6 +11,13 @@ constexpr SeedEntry Row(const char* name, uint8_t kind, uint8_t redefinable = 0,
   return row;
 }
 
+// A directive beyond the original nineteen: one kind for all, the value says which.
+constexpr SeedEntry Extended(const char* name, ExtendedDirective directive) {
+  SeedEntry row = Row(name, TokenKind::ExtendedDirective);
+  row.valueLow = static_cast<uint8_t>(directive);
+  return row;
+}
+
 // A name of the undocumented instructions: seeded only where their level is accepted.
 constexpr SeedEntry Undocumented(const char* name, uint8_t kind) {
   return Row(name, kind, 0, kUndocumentedLevel);
@@ -49,6 +56,12 @@ constexpr SeedEntry kI8085SeedTable[kI8085SeedRows] = {
     Row(".EQU", 13), Row(".CEQU", 16), Row(".CSET", 15), Row(".TITLE", 18), Row(".END", 14),
     Row("AND", 32, 1), Row("OR", 34, 1), Row("NOT", 40, 1), Row("XOR", 35, 1),
     Row("MOD", 23, 1), Row("SHL", 38, 1), Row("SHR", 39, 1),
+    Extended(".INCLUDE", ExtendedDirective::Include), Extended(".INCBIN", ExtendedDirective::Incbin),
+    Extended(".IF", ExtendedDirective::If), Extended(".ELSEIF", ExtendedDirective::Elseif),
+    Extended(".ELSE", ExtendedDirective::Else), Extended(".ENDIF", ExtendedDirective::Endif),
+    Extended(".IFDEF", ExtendedDirective::Ifdef), Extended(".IFNDEF", ExtendedDirective::Ifndef),
+    Extended(".MACRO", ExtendedDirective::Macro), Extended(".ENDM", ExtendedDirective::Endm),
+    Extended(".LOCAL", ExtendedDirective::Local), Extended(".EXITM", ExtendedDirective::Exitm),
 };
 
 constexpr ReservedWordTable kI8085ReservedWords =

@@ -12,6 +12,11 @@ constexpr SeedEntry Row(const char (&name)[9], uint8_t kind, uint16_t value,
   return row;
 }
 
+// A directive beyond the original nineteen: one kind for all, the value says which.
+constexpr SeedEntry Extended(const char (&name)[9], ExtendedDirective directive) {
+  return Row(name, TokenKind::ExtendedDirective, static_cast<uint16_t>(directive));
+}
+
 // A name of the undocumented instructions: seeded only where their level is accepted.
 constexpr SeedEntry Undocumented(const char (&name)[9], uint8_t kind, uint16_t value) {
   return Row(name, kind, value, false, kUndocumentedLevel);
@@ -69,6 +74,12 @@ constexpr SeedEntry kZ80SeedTable[kZ80SeedCount] = {
     Row("AND     ", 32, 0, true), Row("OR      ", 34, 0, true), Row("NOT     ", 40, 0, true),
     Row("XOR     ", 35, 0, true), Row("MOD     ", 23, 0, true), Row("SHL     ", 38, 0, true),
     Row("SHR     ", 39, 0, true),
+    Extended(".INCLUDE", ExtendedDirective::Include), Extended(".INCBIN ", ExtendedDirective::Incbin),
+    Extended(".IF     ", ExtendedDirective::If),      Extended(".ELSEIF ", ExtendedDirective::Elseif),
+    Extended(".ELSE   ", ExtendedDirective::Else),    Extended(".ENDIF  ", ExtendedDirective::Endif),
+    Extended(".IFDEF  ", ExtendedDirective::Ifdef),   Extended(".IFNDEF ", ExtendedDirective::Ifndef),
+    Extended(".MACRO  ", ExtendedDirective::Macro),   Extended(".ENDM   ", ExtendedDirective::Endm),
+    Extended(".LOCAL  ", ExtendedDirective::Local),   Extended(".EXITM  ", ExtendedDirective::Exitm),
     Row(".END    ", 17, 0),
 };
 

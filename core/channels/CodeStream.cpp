@@ -35,6 +35,11 @@ void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) StreamPut(state, bytes[i]);
 }
 
+void StreamExtendedRecord(AssemblyState& state, ExtendedRecord kind) {
+  StreamPut(state, RecordType::Extended);
+  StreamPut(state, static_cast<uint8_t>(kind));
+}
+
 void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value) {
   StreamPut(state, type);
   StreamPut(state, static_cast<uint8_t>(value >> 8));

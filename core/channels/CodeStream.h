@@ -12,8 +12,17 @@ enum : uint8_t {
   Continuation = 19, ListedLine = 20, CompactLine = 21, ConditionalLine = 22, PageEject = 23,
   UnlistedLine = 24, UnlistedContinuation = 25, CarriedDiagnostic = 26, EndOfStream = 27,
   FirstCpuRecord = 28,
+  // The last type of the back-ends' range, which neither back-end writes: the records added
+  // after the original set, each followed by its ExtendedRecord kind.
+  Extended = 127,
 };
 }
+
+// What an Extended record carries; the payload that follows belongs to the unit that writes
+// and reads it.
+enum class ExtendedRecord : uint8_t {
+  None = 0,
+};
 
 // The spill file has no name; messages call it this.
 inline constexpr const char* kStreamSpillLabel = "<record stream spill>";
@@ -35,6 +44,7 @@ inline uint8_t StreamGet(AssemblyState& state) {
 void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count);  // record 1 to 8
 void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value);  // type, high, low
 uint16_t StreamGetWord(AssemblyState& state);  // pass two: the high, low payload of a word record
+void StreamExtendedRecord(AssemblyState& state, ExtendedRecord kind);  // its type and kind
 
 // The record closing a line's first listing line; written by pass one's line end, or earlier
 // by the first listing break of a data directive.

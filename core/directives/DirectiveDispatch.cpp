@@ -155,12 +155,35 @@ void RunDirective(AssemblyState& state, Directive directive) {
   }
 }
 
+// Each handler lives in the unit of its kind of directive; a directive without one is still
+// an undefined opcode.
+void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
+  switch (directive) {
+    case ExtendedDirective::Include:
+    case ExtendedDirective::Incbin:
+    case ExtendedDirective::If:
+    case ExtendedDirective::Elseif:
+    case ExtendedDirective::Else:
+    case ExtendedDirective::Endif:
+    case ExtendedDirective::Ifdef:
+    case ExtendedDirective::Ifndef:
+    case ExtendedDirective::Macro:
+    case ExtendedDirective::Endm:
+    case ExtendedDirective::Local:
+    case ExtendedDirective::Exitm:
+    case ExtendedDirective::None:
+    case ExtendedDirective::Count: UndefinedOpcode(state); break;
+  }
+}
+
 }  // namespace
 
 void DispatchDirective(AssemblyState& state) {
   uint8_t kind = state.token.kind;
   if (kind < TokenKind::FirstCpuKind && state.directiveOfKind[kind] < kDirectiveCount) {
     RunDirective(state, static_cast<Directive>(state.directiveOfKind[kind]));
+  } else if (kind == TokenKind::ExtendedDirective) {
+    RunExtendedDirective(state, static_cast<ExtendedDirective>(state.token.symbol->value));
   } else if (kind == TokenKind::EndOfLine) {
     DefineLabels(state, true, false);
   } else if (kind == TokenKind::EndOfFile) {

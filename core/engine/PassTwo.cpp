@@ -54,6 +54,14 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
   return true;
 }
 
+// The kind byte after the extended type picks the unit that reads the rest.
+void ExecuteExtendedRecord(AssemblyState& state) {
+  switch (static_cast<ExtendedRecord>(StreamGet(state))) {
+    case ExtendedRecord::None: break;
+    default: ReportLossOfSync(); break;
+  }
+}
+
 void SetUpPassTwo(AssemblyState& state) {
   PassTwoState& two = state.passTwo;
   state.diagnosticTotal = 0;
@@ -75,7 +83,11 @@ void ReplayRecords(AssemblyState& state) {
   while (two.moreRecords) {
     two.recordByte = StreamGet(state);
     if (static_cast<int8_t>(two.recordByte) >= RecordType::FirstCpuRecord) {
-      state.backend->CompleteCpuRecord(state);
+      if (two.recordByte == RecordType::Extended) {
+        ExecuteExtendedRecord(state);
+      } else {
+        state.backend->CompleteCpuRecord(state);
+      }
     } else {
       ExecuteRecord(state);
     }

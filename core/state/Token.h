@@ -16,8 +16,17 @@ enum : uint8_t {
   EndOfLine = 43, EndOfFile = 44, Number = 45, BlockEnd = 46, String = 50, LBracket = 52,
   RBracket = 53, Greater = 54, Less = 55, Equals = 59, Comma = 61, Blank = 65, NewSymbol = 66,
   FirstCpuKind = 67,
+  // The directives added after the original nineteen share one kind, the same in both
+  // programs; the seeded record's value names the ExtendedDirective.
+  ExtendedDirective = 47,
 };
 }
+
+// The directives of one kind, by the value of their seeded record.
+enum class ExtendedDirective : uint8_t {
+  None, Include, Incbin, If, Elseif, Else, Endif, Ifdef, Ifndef, Macro, Endm, Local, Exitm,
+  Count,
+};
 
 constexpr int kNameLength = 8;
 constexpr int kMaxTextLength = 255;

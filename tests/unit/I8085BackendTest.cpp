@@ -23,15 +23,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 TEST(I8085Seeds, RowsHaveTheFixedLayout) {
-  ASSERT_EQ(kI8085Backend.seedCount, 132);
+  ASSERT_EQ(kI8085Backend.seedCount, 144);
   for (int i = 0; i < kI8085Backend.seedCount; ++i) {
     const SeedEntry& row = kI8085Backend.seedTable[i];
     EXPECT_EQ(row.nameLength, 8) << i;
     EXPECT_EQ(row.unused, 2) << i;
-    EXPECT_EQ(row.valueLow | row.valueHigh, 0) << i;
+    // Rows from 132 are the directives of one kind, told apart by their value.
+    EXPECT_EQ(row.valueLow | row.valueHigh << 8, i >= 132 ? i - 131 : 0) << i;
     // Rows 93 to 104 name the undocumented instructions.
     EXPECT_EQ(row.machineLevel, i >= 93 && i < 105 ? kUndocumentedLevel : 1) << SeedRowName(row);
-    EXPECT_EQ(row.redefinable, i >= 125 ? 1 : 0) << SeedRowName(row);
+    EXPECT_EQ(row.redefinable, i >= 125 && i < 132 ? 1 : 0) << SeedRowName(row);
   }
 }
 
@@ -53,7 +54,8 @@ TEST(I8085Seeds, RegisterAndGenericRowsFollowTheTableOrder) {
       "", ".NULL",
       ".OPDEF", ".ORG", ".EJECT", ".PAGE", ".SET", ".DB", ".DW", ".DRW", ".DS", ".RS",
       ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".CEQU", ".CSET", ".TITLE", ".END", "AND", "OR",
-      "NOT", "XOR", "MOD", "SHL", "SHR"};
+      "NOT", "XOR", "MOD", "SHL", "SHR", ".INCLUDE", ".INCBIN", ".IF", ".ELSEIF", ".ELSE",
+      ".ENDIF", ".IFDEF", ".IFNDEF", ".MACRO", ".ENDM", ".LOCAL", ".EXITM"};
   ASSERT_EQ(80 + std::size(names), static_cast<size_t>(kI8085Backend.seedCount));
   for (size_t i = 0; i < std::size(names); ++i)
     EXPECT_EQ(SeedRowName(kI8085Backend.seedTable[80 + i]), names[i]) << i;
