@@ -67,6 +67,12 @@
     return {console: new Uint8Array(consoleBytes), status: exitStatus !== null ? exitStatus : returned};
   }
 
+  // The arguments of a run: the source's name, then the options. A name that the switch
+  // scanner would cut at a '+', a '-' or a blank goes as --source=NAME, taken as written.
+  function commandArguments(name, options) {
+    return [/[+\- ]/.test(name) ? '--source=' + name : name, ...(options || [])];
+  }
+
   // cpu: "z80" or "8085"; sourceText: the source, a string (written as UTF-8) or its bytes;
   // options: the command-line arguments after the source's name, such as ["+AM", "--binary"];
   // more: {name: the source's file name ("PROGRAM.ASM"), time: its modification time in
@@ -83,7 +89,7 @@
     for (const [fileName, content] of Object.entries(more.files || {})) put(fileName, content);
     put(name, sourceText);
     const inputs = new Map([...files].map(([fileName, node]) => [fileName, {node: node, size: node.size, time: node.time}]));
-    const run = await runProgram(cpu, [name, ...(options || [])], files);
+    const run = await runProgram(cpu, commandArguments(name, options), files);
 
     // Outputs are the files the run created or changed, in the order it wrote them.
     const outputs = {};
@@ -106,4 +112,5 @@
   }
 
   self.assemble = assemble;
+  self.assemble.commandArguments = commandArguments;
 })();

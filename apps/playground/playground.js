@@ -166,7 +166,7 @@
     const request = ++pending;
     const cpu = $('cpu').value;
     const args = settingsArguments();
-    $('command').textContent = programName[cpu] + ' ' + [sourceName(), ...args].join(' ');
+    $('command').textContent = programName[cpu] + ' ' + self.assemble.commandArguments(sourceName(), args).join(' ');
     try {
       const outcome = await self.assemble(cpu, sourceText(), args, {name: sourceName()});
       if (request === pending) show(outcome);

@@ -65,7 +65,9 @@ def run_native(program, name, source, args):
         with open(path, "wb") as out:
             out.write(source)
         os.utime(path, (SOURCE_TIME, SOURCE_TIME))
-        done = subprocess.run([program, name] + args, cwd=folder, stdin=subprocess.DEVNULL,
+        # As the hook names the source: a name the switch scanner would cut goes as --source.
+        first = "--source=" + name if re.search(r"[+\- ]", name) else name
+        done = subprocess.run([program, first] + args, cwd=folder, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         files = {}
         for entry in sorted(os.listdir(folder)):
@@ -175,6 +177,8 @@ def hook_cases(source_dir):
     big = "".join(" .ORG %d\r\nL%d: LD A,%d\r\n JP L%d\r\n .DB 1,2,3\r\n" % (i * 8, i, i % 256, i)
                   for i in range(3000)).encode("ascii")
     cases.append(("large source", "crossz80", "BIG.ASM", big, ["-L"]))
+    # A source whose name the switch scanner would cut at its '-'.
+    cases.append(("a name with a '-'", "crossz80", "MY-PROG.ASM", b" LD A,5\r\n", ["+AM"]))
     # A run that ends in a refusal: an unknown long option, status 2.
     cases.append(("unknown long option", "cross85", "TEST.ASM", b" NOP\r\n", ["--no-such-option"]))
     return cases
