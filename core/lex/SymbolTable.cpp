@@ -215,7 +215,7 @@ std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state) {
     const auto first = order.begin() + starts[b];
     const auto last = order.begin() + starts[b + 1];
     if (std::is_sorted(first, last, byName)) continue;
-    if (last - first > kKeyedSort) {
+    if (starts[b + 1] - starts[b] > kKeyedSort) {
       std::sort(first, last, byName);
       continue;
     }

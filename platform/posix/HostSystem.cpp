@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "platform/HostFile.h"
@@ -117,20 +116,6 @@ bool WriteAll(intptr_t handle, const char* bytes, size_t count) {
 }
 
 bool CloseHandleOf(intptr_t handle) { return close(static_cast<int>(handle)) == 0; }
-
-std::string LastFailureReason() {
-  return errno != 0 ? std::strerror(errno) : "input/output error";
-}
-
-void NoteFileExists() { errno = EEXIST; }
-
-long LastFailureCode() { return errno; }
-
-void RestoreFailureCode(long code) { errno = static_cast<int>(code); }
-
-std::string_view ConsoleLineEnd() { return "\n"; }
-
-void PrepareStandardStreams() {}
 
 std::string MapHostPath(std::string_view dosName, bool forReading) {
   std::string path(dosName);
@@ -271,12 +256,6 @@ DateTime ModificationTime(const HostFile& file) {
   struct stat info;
   if (fstat(Fd(file), &info) != 0) return DateTime{};
   return LocalDateTime(info.st_mtime);
-}
-
-DateTime LocalDateTime(time_t seconds) {
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return DateTimeOf(local);
 }
 
 bool IsWritableFolder(const std::string& hostPath) {

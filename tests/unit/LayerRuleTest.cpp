@@ -16,10 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bottom to top; a unit may include units of its own folder or of a lower layer. Each host's
-// system calls implement the portable host interface of platform/, and the build takes one.
+// system calls implement the portable host interface of platform/, and the build takes one
+// (the browser host for the web page).
 const std::vector<std::vector<std::string>> kLayers = {
     {"platform"},
-    {"platform/posix", "platform/windows"},
+    {"platform/posix", "platform/windows", "platform/browser"},
     {"core/state"},
     {"core/channels"},
     {"core/lex"},

@@ -1,0 +1,330 @@
+"""The web page in headless Chromium: typing into the editor shows the listing with its carets,
+the diagnostics and the object file; the 8085 works too; a downloaded object file has the
+native program's bytes; and the scripting hook gives the native programs' files, console text
+and exit status for every example, golden and regression source and every example of the
+manual.
+
+    playground_test.py PLAYGROUND_DIR NATIVE_BUILD_DIR SOURCE_DIR
+
+Exit status 77, after a line saying why, when a tool it needs is missing."""
+
+import base64
+import functools
+import glob
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIPPED = 77
+
+
+def skip(reason):
+    print("browser test skipped: " + reason)
+    sys.exit(SKIPPED)
+
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    skip("python3-selenium not found")
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+# One time zone for the page and the native programs, and one modification time for every
+# source, so that only the stamp line's time of assembly may differ.
+SOURCE_TIME = 981173106  # 2001-02-03 04:05:06 UTC
+ASSEMBLED = re.compile(rb"Assembled: [0-9/]* *[0-9:]*")
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message)
+
+
+def comparable(name, data):
+    return ASSEMBLED.sub(b"Assembled: (clock)", data) if name.upper().endswith(".LST") else data
+
+
+def run_native(program, name, source, args):
+    """The native program on the source in a scratch folder: its files, console and status."""
+    folder = tempfile.mkdtemp(prefix="playground-native-")
+    try:
+        path = os.path.join(folder, name)
+        with open(path, "wb") as out:
+            out.write(source)
+        os.utime(path, (SOURCE_TIME, SOURCE_TIME))
+        # As the hook names the source: a name the switch scanner would cut goes as --source.
+        first = "--source=" + name if re.search(r"[+\- ]", name) else name
+        done = subprocess.run([program, first] + args, cwd=folder, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        files = {}
+        for entry in sorted(os.listdir(folder)):
+            if entry != name:
+                with open(os.path.join(folder, entry), "rb") as data:
+                    files[entry] = data.read()
+        return {"files": files, "console": done.stdout, "status": done.returncode}
+    finally:
+        shutil.rmtree(folder)
+
+
+def serve(folder):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_browser(downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    profile = tempfile.mkdtemp(prefix="playground-profile-")
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for flag in flags:
+        options.add_argument(flag)
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    driver.set_script_timeout(600)
+    return driver, profile
+
+
+# Calls the hook for each case in the page and hands back its outcomes, files in base64.
+HOOK_SCRIPT = """
+const cases = arguments[0], done = arguments[arguments.length - 1];
+const base64 = bytes => { let text = ''; for (const b of bytes) text += String.fromCharCode(b); return btoa(text); };
+(async () => {
+  const outcomes = [];
+  for (const c of cases) {
+    try {
+      const source = Uint8Array.from(atob(c.source), ch => ch.charCodeAt(0));
+      const r = await window.assemble(c.cpu, source, c.args, {name: c.name, time: c.time});
+      const files = {};
+      for (const [name, bytes] of Object.entries(r.files)) files[name] = base64(bytes);
+      outcomes.push({files, console: r.console, status: r.status, listing: r.listing,
+                     object: r.object, image: r.image ? base64(r.image) : null});
+    } catch (e) { outcomes.push({error: String(e && e.stack || e)}); }
+  }
+  done(outcomes);
+})();
+"""
+
+
+def hook_cases(source_dir):
+    """(label, program, name, source bytes, arguments) for every source the suite knows."""
+    cases = []
+    sources = (sorted(glob.glob(os.path.join(source_dir, "examples", "*.asm"))) +
+               sorted(glob.glob(os.path.join(source_dir, "tests", "golden", "*", "*.asm"))) +
+               sorted(glob.glob(os.path.join(source_dir, "tests", "regress", "*.asm"))))
+    for path in sources:
+        relative = os.path.relpath(path, source_dir)
+        base = os.path.basename(path)
+        if "/z80/" in relative or base in ("blink.asm", "hello.asm", "hellocpm.asm"):
+            programs = ["crossz80"]
+        elif "/i8085/" in relative or base in ("blink85.asm", "hello85.asm"):
+            programs = ["cross85"]
+        else:
+            programs = ["crossz80", "cross85"]
+        with open(path, "rb") as data:
+            source = data.read()
+        first = source.split(b"\n", 1)[0].decode("latin-1")
+        switches = re.findall(r"args=(\S+)", first)
+        for program in programs:
+            for images in ([], ["--binary", "--com", "--symbols=equ"]):
+                cases.append((relative + " " + " ".join(images), program, "TEST.ASM", source,
+                              ["+D"] + switches + images))
+    for manual in sorted(glob.glob(os.path.join(source_dir, "docs", "*.md"))):
+        with open(manual, encoding="utf-8") as text:
+            lines = text.read().splitlines()
+        for index, line in enumerate(lines):
+            check = re.match(r"\s*<!--\s*check\s+(crossz80|cross85)(.*?)-->\s*$", line)
+            if not check:
+                continue
+            at = index + 1
+            while at < len(lines) and not lines[at].strip():
+                at += 1
+            if at >= len(lines) or lines[at].strip() != "```asm":
+                continue
+            body = []
+            for inner in lines[at + 1:]:
+                if inner.strip() == "```":
+                    break
+                body.append(inner)
+            source = "".join(part + "\r\n" for part in body).encode("utf-8")
+            cases.append(("%s:%d" % (os.path.relpath(manual, source_dir), index + 1),
+                          check.group(1), "TEST.ASM", source, check.group(2).split()))
+    # A source long enough to spill pass one's data into spill files.
+    big = "".join(" .ORG %d\r\nL%d: LD A,%d\r\n JP L%d\r\n .DB 1,2,3\r\n" % (i * 8, i, i % 256, i)
+                  for i in range(3000)).encode("ascii")
+    cases.append(("large source", "crossz80", "BIG.ASM", big, ["-L"]))
+    # A source whose name the switch scanner would cut at its '-'.
+    cases.append(("a name with a '-'", "crossz80", "MY-PROG.ASM", b" LD A,5\r\n", ["+AM"]))
+    # A run that ends in a refusal: an unknown long option, status 2.
+    cases.append(("unknown long option", "cross85", "TEST.ASM", b" NOP\r\n", ["--no-such-option"]))
+    return cases
+
+
+def check_hook(driver, native_build, source_dir):
+    cases = hook_cases(source_dir)
+    batch = 40
+    for start in range(0, len(cases), batch):
+        chunk = cases[start:start + batch]
+        outcomes = driver.execute_async_script(HOOK_SCRIPT, [
+            {"cpu": "z80" if program == "crossz80" else "8085", "name": name,
+             "source": base64.b64encode(source).decode("ascii"), "args": args,
+             "time": SOURCE_TIME * 1000} for _, program, name, source, args in chunk])
+        for (label, program, name, source, args), page in zip(chunk, outcomes):
+            what = "%s %s (%s)" % (program, label, " ".join(args))
+            if "error" in page:
+                fail(what + ": the hook failed: " + page["error"])
+                continue
+            native = run_native(os.path.join(native_build, program), name, source, args)
+            page_files = {key: base64.b64decode(value) for key, value in page["files"].items()}
+            if sorted(page_files) != sorted(native["files"]):
+                fail("%s: the page wrote %s, the program %s" % (what, sorted(page_files), sorted(native["files"])))
+            for key in native["files"]:
+                if key in page_files and comparable(key, page_files[key]) != comparable(key, native["files"][key]):
+                    fail("%s: %s differs from the program's" % (what, key))
+            if page["console"].encode("utf-8") != native["console"]:
+                fail("%s: the console differs:\n%s\n--- the program's:\n%s" %
+                     (what, page["console"], native["console"].decode("latin-1")))
+            if page["status"] != native["status"]:
+                fail("%s: status %s, the program's %s" % (what, page["status"], native["status"]))
+            listing = [key for key in native["files"] if key.upper().endswith(".LST")]
+            if listing and page["listing"].encode("utf-8") != page_files.get(listing[0]):
+                fail(what + ": the hook's listing text is not its listing file")
+            objects = [key for key in native["files"] if key.upper().endswith(".OBJ")]
+            if objects and page["object"].encode("utf-8") != page_files.get(objects[0]):
+                fail(what + ": the hook's object text is not its object file")
+            images = [key for key in native["files"] if key.upper().endswith(".BIN")]
+            if images and (page["image"] is None or base64.b64decode(page["image"]) != page_files.get(images[0])):
+                fail(what + ": the hook's image is not its memory image")
+    print("hook: %d runs compared with the native programs" % len(cases))
+
+
+def wait_for_run(driver, before):
+    WebDriverWait(driver, 60).until(
+        lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-assembled") not in (None, before))
+
+
+def type_source(driver, text):
+    editor = driver.find_element(By.ID, "source")
+    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+    editor.clear()
+    editor.send_keys(text)
+    wait_for_run(driver, before)
+
+
+def shown(driver, element_id):
+    return driver.find_element(By.ID, element_id).get_attribute("textContent")
+
+
+def check_page(driver, native_build, downloads):
+    WebDriverWait(driver, 60).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-assembled"))
+    if "0100 3A" not in shown(driver, "listing"):
+        fail("the page's first listing is not the sample's:\n" + shown(driver, "listing"))
+
+    z80 = " .ORG 100H\nSTART: LD A,5\n JP FOO\n LD B,300\n .END\n"
+    type_source(driver, z80)
+    WebDriverWait(driver, 30).until(lambda d: "FOO" in shown(d, "listing") and "range" in shown(d, "listing"))
+    listing = shown(driver, "listing").split("\n")
+    at = next((i for i, line in enumerate(listing) if "JP FOO" in line), None)
+    if at is None or listing[at + 1].rstrip() != " " * 33 + "^" or \
+            "undefined symbol on second pass" not in listing[at + 2]:
+        fail("the listing does not put the caret under FOO:\n" + "\n".join(listing))
+    items = driver.find_elements(By.CSS_SELECTOR, "#diagnostics li")
+    lines = sorted(int(item.get_attribute("data-line")) for item in items)
+    if lines != [3, 4]:
+        fail("the diagnostics list names lines %s, not 3 and 4: %s" % (lines, [i.text for i in items]))
+    if ":070100003E05C30000062CC0" not in shown(driver, "object"):
+        fail("the object file is not shown:\n" + shown(driver, "object"))
+    if "START   =0100" not in shown(driver, "symbols"):
+        fail("the symbol table is not shown:\n" + shown(driver, "symbols"))
+    for item in items:
+        if item.get_attribute("data-line") == "4":
+            item.click()
+            offset = driver.execute_script("return document.getElementById('source').selectionStart")
+            # The caret of a value out of range stands after the operand.
+            caret = z80.index("300") + 3
+            if offset != caret:
+                fail("the diagnostic of line 4 jumps to offset %s, not to its caret at %d" % (offset, caret))
+
+    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+    Select(driver.find_element(By.ID, "cpu")).select_by_value("8085")
+    wait_for_run(driver, before)
+    i8085 = " .ORG 100H\nSTART: MVI A,5\n JMP NOWHERE\n DB 1\n .END\n"
+    type_source(driver, i8085)
+    WebDriverWait(driver, 30).until(lambda d: "NOWHERE" in shown(d, "listing"))
+    if not driver.find_elements(By.CSS_SELECTOR, "#diagnostics li"):
+        fail("the 8085 run shows no diagnostics:\n" + shown(driver, "console"))
+    driver.find_element(By.ID, "download-obj").click()
+    target = os.path.join(downloads, "PROGRAM.OBJ")
+    deadline = time.time() + 30
+    while time.time() < deadline and not os.path.exists(target):
+        time.sleep(0.2)
+    if not os.path.exists(target):
+        fail("the object file was not downloaded: " + str(os.listdir(downloads)))
+        return
+    with open(target, "rb") as data:
+        downloaded = data.read()
+    native = run_native(os.path.join(native_build, "cross85"), "PROGRAM.ASM",
+                        i8085.replace("\n", "\r\n").encode("ascii"), ["--diagnostic-format=vc"])
+    if downloaded != native["files"].get("PROGRAM.OBJ"):
+        fail("the downloaded object file differs from cross85's:\n%r\n%r" % (downloaded, native["files"].get("PROGRAM.OBJ")))
+    print("page: editor, listing, diagnostics, object, 8085 and download checked")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    playground, native_build, source_dir = (os.path.abspath(arg) for arg in sys.argv[1:])
+    if not os.path.exists(CHROMIUM):
+        skip("chromium not found")
+    if not os.path.exists(CHROMEDRIVER):
+        skip("chromedriver not found (package chromium-driver)")
+    os.environ["TZ"] = "UTC"
+    server = serve(playground)
+    downloads = tempfile.mkdtemp(prefix="playground-downloads-")
+    driver, profile = start_browser(downloads)
+    try:
+        driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        check_page(driver, native_build, downloads)
+        check_hook(driver, native_build, source_dir)
+        errors = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
+        for entry in errors:
+            fail("browser console: " + entry.get("message", ""))
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(downloads, ignore_errors=True)
+        shutil.rmtree(profile, ignore_errors=True)
+    if failures:
+        print("%d failures" % len(failures))
+        return 1
+    print("browser test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
