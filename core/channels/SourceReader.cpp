@@ -163,11 +163,24 @@ int64_t EditorLineOfLineStart(AssemblyState& state) {
   return 1 + (state.lineStartFeeds > 0 ? state.lineStartFeeds : state.lineStartReturns);
 }
 
+void NoteCommentStart(AssemblyState& state) {
+  int64_t at = state.blockOffset + state.sourcePos - 1;
+  state.commentColumn = ReaderWideColumn(state) + 1;
+  state.commentCaret = state.commentColumn;
+  while (at > state.lineStartOffset) {
+    const uint8_t* before = ByteAt(state, at - 1);
+    if (before == nullptr || (*before != ' ' && *before != kTab)) break;
+    --at;
+    --state.commentCaret;
+  }
+}
+
 uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
   if (!state.inPassOne || !state.countEditorLines) return column;
   const int64_t reader = ReaderWideColumn(state);
-  if (state.columnAtEnd && column == 1) return static_cast<uint32_t>(reader + 1);
-  const int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
+  int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
+  if (state.columnAtEnd && column == 1) wide = reader + 1;
+  if (state.commentColumn != 0 && wide + 2 >= state.commentColumn) wide = state.commentCaret;
   return wide >= 1 ? static_cast<uint32_t>(wide) : column;
 }
 

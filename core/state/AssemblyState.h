@@ -146,6 +146,10 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
+  // Pass one, editor formats: the wide column of the line's comment (0 while none was met)
+  // and where an editor's caret stands for a column the lexer put just before it: after the
+  // statement's last character, whatever the line end.
+  int64_t commentColumn = 0, commentCaret = 0;
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;
