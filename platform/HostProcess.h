@@ -22,6 +22,10 @@ struct ChildProgram {
   int interruptSignal = 0;
   std::string interruptWhenFile;
   long long interruptAtBytes = 0;
+  // Not -1: the reading end of standard output (or of standard error) is closed once that
+  // many bytes came through it, as a pager or `head` closes it (POSIX only).
+  long long closeOutputAt = -1;
+  long long closeErrorsAt = -1;
 };
 
 struct ChildOutcome {

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// A pipe closed early (a pager, `head`) stops the run as an interrupt does.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void (*interruptCleanup)() = nullptr;
 

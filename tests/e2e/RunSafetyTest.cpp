@@ -175,6 +175,42 @@ TEST(InterruptedRun, LeavesNothingButWhatWasThereAndEndsWithTheSignalsStatus) {
   RemoveScratchDir(dir);
 }
 
+// A pipe that closes early (`crossz80 BIG +D | head -1`): the run is stopped as by the other
+// signals, its outputs removed, also those of an earlier run, instead of a 0-byte object file
+// that make would take for up to date. The gnu form writes its diagnostics on standard error.
+TEST(ClosedPipe, StopsTheRunAndRemovesItsOutputs) {
+  if (Host().driveLetters) {
+    GTEST_SKIP() << "a closed pipe sends no signal on Windows: the write fails and the run goes on";
+  }
+  fs::path dir = MakeScratchDir();
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += "        .DW NOWHERE\r\n";
+  WriteFileText(dir / "BIG.ASM", source);
+  struct Case {
+    const char* what;
+    const std::string* program;
+    std::vector<std::string> args;
+    bool errors;  // the diagnostics go to standard error, which is closed
+  } cases[] = {{"standard output", &kCrossZ80, {"BIG", "+D"}, false},
+               {"standard error", &kCross85, {"BIG", "+D", "--diagnostic-format=gnu"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileText(dir / "BIG.OBJ", ":00000001FF\r\n");  // an earlier run's
+    ChildProgram child;
+    child.program = *c.program;
+    child.args = c.args;
+    child.directory = dir.string();
+    child.watchdogSeconds = kWatchdogSeconds;
+    (c.errors ? child.closeErrorsAt : child.closeOutputAt) = 1;
+    ChildOutcome outcome = RunChildProgram(child);
+    EXPECT_EQ(outcome.exitStatus, 128 + SIGPIPE);
+    std::vector<std::string> left;
+    for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
+    EXPECT_EQ(left, std::vector<std::string>{"BIG.ASM"});
+  }
+  RemoveScratchDir(dir);
+}
+
 // A FIFO, or a device, cannot be read a second time for pass two: one line and status 2 at
 // once, instead of waiting for a writer.
 TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
