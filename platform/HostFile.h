@@ -42,6 +42,13 @@ bool OpenForReading(HostFile& file, std::string_view dosName);
 // (PendingOutputs.h) from the moment it exists, so that an interrupt cannot leave it behind.
 bool CreateEmpty(HostFile& file, std::string_view dosName);
 bool OpenForAppend(HostFile& file, std::string_view dosName);
+// A file the run is asked to write but has not created yet: should the run fail or be stopped
+// before it is written, a file of that name from an earlier run is removed with the pending
+// outputs, so that it does not stay beside outputs it no longer matches.
+void AddAwaitedOutput(std::string_view dosName);
+// Removes a file the run was asked for and did not write (an earlier run's), by the name it
+// would have been created under.
+void RemoveUnwrittenOutput(std::string_view dosName);
 // Spill data of one run, for reading and writing: a file of its own in `folder` (the current
 // directory when empty) that no other run can name or open, gone once it is closed or the
 // program ends in any way. `label` is the name messages show.
