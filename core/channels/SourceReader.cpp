@@ -148,6 +148,9 @@ void FillSourceBlock(AssemblyState& state) {
     }
     if (count != kBlockSize) state.sourceAtEof = true;
     if (count > 0) state.bytesRead += count;
+    if (state.sourceAtEof && !state.inPassOne && state.bytesRead < state.firstPassBytes) {
+      FailIoBecause("read", state.sourceFile.name, "the file became shorter during the assembly");
+    }
   }
   if (count == 0) {
     // Past the end the reader delivers the end-of-file character for as long as it is asked.

@@ -32,6 +32,7 @@ int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& sourc
   state->inPassOne = true;
   RunPassOne(*state);
   state->inPassOne = false;
+  state->firstPassBytes = state->bytesRead;
   if (!options.quiet) ConsoleLine("second pass");
   RunPassTwo(*state);
   ReleasePendingOutputs();

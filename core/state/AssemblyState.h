@@ -123,6 +123,9 @@ struct AssemblyState {
   // left and up to the line start when a diagnostic asks.
   int64_t blockOffset = 0;
   int64_t bytesRead = 0;
+  // The bytes pass one read of the source: pass two, meeting the end sooner, finds the
+  // source shortened during the run.
+  int64_t firstPassBytes = 0;
   int64_t lineStartOffset = 0;
   bool countEditorLines = false;
   int64_t countedTo = 0;            // line ends counted in the bytes before this offset

@@ -126,6 +126,10 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
     if (interruptDue) {
       if (FileHasReached(child.interruptWhenFile, child.interruptAtBytes)) {
         kill(pid, child.interruptSignal);
+        if (child.duringInterrupt != nullptr) {
+          child.duringInterrupt(child);
+          kill(pid, SIGCONT);
+        }
         interruptDue = false;
       } else if (wait < 0 || wait > 5) {
         wait = 5;  // the file is looked at again soon

@@ -211,6 +211,34 @@ TEST(ClosedPipe, StopsTheRunAndRemovesItsOutputs) {
   RemoveScratchDir(dir);
 }
 
+// The source cut short while pass two copies it into the listing: one line and status 2, the
+// outputs removed, instead of a listing that stops early without a word.
+TEST(ShortenedSource, PassTwoSaysSoAndEndsWithStatusTwo) {
+  if (!Host().interrupts) GTEST_SKIP() << "this host's tests cannot stop a child";
+  fs::path dir = MakeScratchDir();
+  std::string source;
+  for (int i = 0; i < 200000; ++i) source += "        NOP\r\n";
+  WriteFileText(dir / "BIG.ASM", source);
+  ChildProgram child;
+  child.program = kCrossZ80;
+  child.args = {"BIG", "--quiet"};
+  child.directory = dir.string();
+  child.watchdogSeconds = kWatchdogSeconds;
+  child.interruptSignal = SIGSTOP;
+  child.interruptWhenFile = (dir / "BIG.LST").string();
+  child.interruptAtBytes = 1;  // the listing's first block: pass two has begun
+  child.duringInterrupt = [](const ChildProgram& stopped) {
+    fs::resize_file(fs::path(stopped.directory) / "BIG.ASM", 130);
+  };
+  ChildOutcome outcome = RunChildProgram(child);
+  EXPECT_EQ(outcome.exitStatus, 2);
+  EXPECT_EQ(outcome.errors, "cannot read file BIG.ASM: the file became shorter during the assembly\n");
+  std::vector<std::string> left;
+  for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
+  EXPECT_EQ(left, std::vector<std::string>{"BIG.ASM"});
+  RemoveScratchDir(dir);
+}
+
 // A FIFO, or a device, cannot be read a second time for pass two: one line and status 2 at
 // once, instead of waiting for a writer.
 TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
