@@ -68,8 +68,14 @@ void ReportIncompleteFile(HostFile& file, const char* operation);
 bool AnyFileFellShort();
 bool CloseFile(HostFile& file);                                // flushes pending text first
 bool DeleteHostFile(std::string_view dosName);
-bool IsDirectory(const HostFile& file);
-// A plain file on a disk, which can be read twice: not a FIFO, pipe, terminal or other device.
+// After a failed OpenForReading: why the name cannot name a source at all (a folder, a loop
+// of symbolic links, a path longer than the host takes), or "" for a file that is simply not
+// there.
+std::string WhyNameIsNoSource(const HostFile& file);
+// The reason given for a source that is not a plain file.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+// A plain file on a disk, which can be read twice: not a folder, FIFO, pipe, terminal or other
+// device.
 bool IsRegularFile(const HostFile& file);
 long long FileSizeOf(const HostFile& file);                    // -1 when unknown
 bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file

@@ -224,9 +224,8 @@ bool DeleteHostFile(std::string_view dosName) {
   return unlink(path.c_str()) == 0;
 }
 
-bool IsDirectory(const HostFile& file) {
-  struct stat info;
-  return fstat(Fd(file), &info) == 0 && S_ISDIR(info.st_mode);
+std::string WhyNameIsNoSource(const HostFile&) {
+  return errno == ELOOP || errno == ENAMETOOLONG ? LastFailureReason() : "";
 }
 
 bool IsRegularFile(const HostFile& file) {

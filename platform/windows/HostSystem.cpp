@@ -205,14 +205,24 @@ bool DeleteHostFile(std::string_view dosName) {
   return DeleteFileA(MapHostPath(dosName, true).c_str()) ? true : Failed();
 }
 
-bool IsDirectory(const HostFile& file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(Handle(file), &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// A folder cannot be opened as a file here, so it is found by its name.
+std::string WhyNameIsNoSource(const HostFile& file) {
+  const DWORD failure = lastFailure;
+  const DWORD attributes = GetFileAttributesA(file.hostPath.c_str());
+  lastFailure = failure;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return kNotARegularFile;
+  }
+  return failure == ERROR_FILENAME_EXCED_RANGE || failure == ERROR_CANT_RESOLVE_FILENAME
+             ? LastFailureReason()
+             : "";
 }
 
 bool IsRegularFile(const HostFile& file) {
-  return GetFileType(Handle(file)) == FILE_TYPE_DISK && !IsDirectory(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(Handle(file)) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(Handle(file), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 long long FileSizeOf(const HostFile& file) {

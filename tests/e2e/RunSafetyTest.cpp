@@ -280,6 +280,47 @@ TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
   if (tried == 0) GTEST_SKIP() << "this host has neither FIFOs nor devices the tests can name";
 }
 
+// A name that cannot name a source file is no missing file: the cause on standard error, as
+// for a FIFO, and status 2 at once instead of " cannot find file" and a prompt.
+TEST(SourceReadOnce, NamesThatCannotBeASourceSayWhy) {
+  const std::string longName(300, 'L');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string shown;     // the name the message gives
+    const char* reason;    // nullptr: the system's own words
+    bool (*make)(const fs::path& dir);
+  } cases[] = {
+      {"a folder", {"DIR"}, "DIR.ASM", "not a regular file",
+       [](const fs::path& dir) { return fs::create_directory(dir / "DIR.ASM"); }},
+      {"a loop of symbolic links", {"LOOP"}, "LOOP.ASM", nullptr,
+       [](const fs::path& dir) {
+         std::error_code failed;
+         fs::create_symlink("LOOP.ASM", dir / "LOOP.ASM", failed);
+         return !failed;
+       }},
+      {"a name longer than the host takes", {"--source=" + longName + ".asm"}, longName + ".asm",
+       nullptr, [](const fs::path&) { return !Host().driveLetters; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    if (!c.make(scratch.dir)) continue;
+    for (const std::string& program : kEachProgram) {
+      RunResult run = RunProgramLimited(program, c.args, scratch.dir, -1, 60);
+      EXPECT_EQ(run.exitStatus, 2);
+      const std::string start = "cannot read file " + c.shown + ": ";
+      EXPECT_EQ(run.errors.substr(0, start.size()), start) << run.errors;
+      if (c.reason != nullptr) {
+        EXPECT_EQ(run.errors, start + c.reason + "\n");
+      }
+      EXPECT_GT(run.errors.size(), start.size() + 1) << run.errors;
+      EXPECT_EQ(run.output.find("cannot find file"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("start assembly"), std::string::npos) << run.output;
+    }
+  }
+}
+
 // 1+(1+(1+...)) with 70 ones needs 70 slots of a stack of 63: diagnostic 3 once, at the 64th
 // one, and the value as before (3F: the last seven ones replaced the top slot in turn), in pass
 // one and, deferred by a forward reference, in pass two.
