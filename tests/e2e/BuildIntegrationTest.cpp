@@ -85,6 +85,22 @@ TEST(SourceOption, AnyPathNamesTheSourceAndTheOutputsGoToTheFolderGiven) {
   }
 }
 
+// --source takes a name of any length: the outputs are named from the whole of it, where
+// names from the switch text are cut to 80 characters.
+TEST(SourceOption, LongNamesGiveOutputsOfTheWholeName) {
+  for (size_t length : {100, 200}) {
+    SCOPED_TRACE(length);
+    Scratch scratch;
+    const std::string base(length, 'n');
+    const std::string upper(length, 'N');
+    WriteFileText(scratch.dir / (base + ".asm"), "\tNOP\r\n");
+    RunResult run = RunProgram(kCrossZ80, {"--source=" + base + ".asm", "--quiet", "+D"}, scratch.dir);
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    EXPECT_EQ(FilesIn(scratch.dir),
+              (std::vector<std::string>{upper + ".LST", upper + ".OBJ", upper + ".sym", base + ".asm"}));
+  }
+}
+
 // Bytes outside ASCII stay as they are, in the source's path and in the output names.
 TEST(SourceOption, NamesOutsideAsciiAreTakenAsTheyAre) {
   if (!Host().caseSensitiveNames) {
