@@ -1,6 +1,8 @@
 #include "shell/LongOptions.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/HostFile.h"
@@ -200,6 +202,47 @@ std::string UnknownOption(std::string_view argument) {
   return problem;
 }
 
+// Edits from one name to the other: a character added, dropped or changed, or two neighbours
+// swapped, each one edit.
+size_t EditDistance(std::string_view from, std::string_view to) {
+  std::vector<std::vector<size_t>> d(from.size() + 1, std::vector<size_t>(to.size() + 1));
+  for (size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= from.size(); ++i) {
+    for (size_t j = 1; j <= to.size(); ++j) {
+      size_t best = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                              d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        best = std::min(best, d[i - 2][j - 2] + 1);
+      }
+      d[i][j] = best;
+    }
+  }
+  return d[from.size()][to.size()];
+}
+
+// A name no row has, with the one option it is close to (two edits at most) suggested.
+std::string MisspeltOption(std::string_view argument, std::string_view name) {
+  constexpr size_t kClose = 2;
+  const LongOptionRow* closest = nullptr;
+  size_t best = kClose + 1;
+  bool tie = false;
+  for (const LongOptionRow& row : kLongOptions) {
+    if (row.apply == nullptr) continue;
+    size_t distance = EditDistance(name, row.name);
+    tie = distance == best || (tie && distance > best);
+    if (distance < best) {
+      best = distance;
+      closest = &row;
+    }
+  }
+  std::string problem = UnknownOption(argument);
+  if (closest == nullptr || tie) return problem;
+  std::string suggested(closest->name);
+  if (closest->takesValue && name.size() < argument.size()) suggested.append(argument.substr(name.size()));
+  return problem.append(", did you mean ").append(suggested).append("?");
+}
+
 // Applies the long option at argv[index], taking the next argument as its value where it needs
 // one and has no "="; returns what is wrong, or "".
 std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int argc, char** argv,
@@ -208,7 +251,7 @@ std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int ar
   size_t equals = argument.find('=');
   std::string_view name = argument.substr(0, equals);
   const LongOptionRow* row = FindRow(name);
-  if (row == nullptr) return UnknownOption(argument);
+  if (row == nullptr) return MisspeltOption(argument, name);
   std::string_view value;
   std::string shown(argument);
   if (equals != std::string_view::npos) {

@@ -62,6 +62,9 @@ struct EditorColumns {
   uint32_t screen = 0;
 };
 EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn);
+// The name (at most 8 characters, upper-cased) that holds the caret at `wideColumn` or ends
+// just before it, "" where there is none: what a note after the diagnostic may speak of.
+std::string EditorNameAt(AssemblyState& state, uint32_t wideColumn);
 
 // NextChar for as long as the current character passes `keep`, reading straight through the
 // block and counting the columns once per run instead of once per character. `keep` sees each

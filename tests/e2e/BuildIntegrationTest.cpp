@@ -61,9 +61,7 @@ TEST(SourceOption, AnyPathNamesTheSourceAndTheOutputsGoToTheFolderGiven) {
                                scratch.dir);
     EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "");
-    const std::string shownRelative =
-        Host().caseSensitiveNames ? "my-pro+ject x/src/blink.asm" : "my-pro+ject x/src/blink.ASM";
-    EXPECT_EQ(run.errors, GnuLines(shownRelative));
+    EXPECT_EQ(run.errors, GnuLines("my-pro+ject x/src/blink.asm"));
     EXPECT_EQ(FilesIn(outputs), (std::vector<std::string>{"BLINK.LST", "BLINK.OBJ", "BLINK.sym"}));
     EXPECT_EQ(FilesIn(scratch.dir), std::vector<std::string>{});
     const std::string object = ReadFileText(outputs / "BLINK.OBJ");
