@@ -19,6 +19,12 @@ namespace {
 
 constexpr int kWatchdogSeconds = 600;
 constexpr int kHangUp = 1;  // SIGHUP, which <csignal> does not name on every host
+constexpr int kBrokenPipe = 13;  // SIGPIPE, the same
+#ifdef SIGSTOP
+constexpr int kStop = SIGSTOP;
+#else
+constexpr int kStop = 0;  // never sent: a host without it cannot stop a child
+#endif
 
 // The names in a directory, sorted, each with its contents.
 std::map<std::string, std::string> DirectoryContents(const fs::path& dir) {
@@ -203,7 +209,7 @@ TEST(ClosedPipe, StopsTheRunAndRemovesItsOutputs) {
     child.watchdogSeconds = kWatchdogSeconds;
     (c.errors ? child.closeErrorsAt : child.closeOutputAt) = 1;
     ChildOutcome outcome = RunChildProgram(child);
-    EXPECT_EQ(outcome.exitStatus, 128 + SIGPIPE);
+    EXPECT_EQ(outcome.exitStatus, 128 + kBrokenPipe);
     std::vector<std::string> left;
     for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
     EXPECT_EQ(left, std::vector<std::string>{"BIG.ASM"});
@@ -224,7 +230,7 @@ TEST(ShortenedSource, PassTwoSaysSoAndEndsWithStatusTwo) {
   child.args = {"BIG", "--quiet"};
   child.directory = dir.string();
   child.watchdogSeconds = kWatchdogSeconds;
-  child.interruptSignal = SIGSTOP;
+  child.interruptSignal = kStop;
   child.interruptWhenFile = (dir / "BIG.LST").string();
   child.interruptAtBytes = 1;  // the listing's first block: pass two has begun
   child.duringInterrupt = [](const ChildProgram& stopped) {
