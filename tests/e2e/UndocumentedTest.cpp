@@ -274,6 +274,11 @@ TEST(UndocumentedLevels, HelpNamesTheOption) {
     RunResult help = RunProgram(program, {"--help"}, dir);
     RemoveScratchDir(dir);
     EXPECT_NE(help.output.find("\n  --undocumented "), std::string::npos) << help.output;
+    // Each program names its own instructions only.
+    const bool z80 = program == kCrossZ80;
+    EXPECT_EQ(help.output.find(z80 ? "DSUB" : "IXH"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find(z80 ? "(SLL, IXH, IXL, ...)" : "(ARHL, DSUB, JK, ...)"),
+              std::string::npos) << help.output;
   }
 }
 
