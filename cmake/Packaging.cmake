@@ -139,6 +139,9 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 # Build folders, the repository and what editors leave behind.
 string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\\\\\1" sourceDir "${PROJECT_SOURCE_DIR}")
+# In a git work tree the tarball takes only the files git tracks (PackageComponents.cmake
+# leaves out the others when cpack runs); elsewhere these patterns keep the rest out.
+set(CPACK_CROSS8_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SOURCE_IGNORE_FILES
     "^${sourceDir}/build[^/]*/" "/\\\\.git$" "/\\\\.git/" "~$" "\\\\.sw[op]$" "/\\\\.#"
     "/#[^/]*#$" "\\\\.orig$" "\\\\.rej$" "/\\\\.vscode/" "/\\\\.idea/" "\\\\.tmp$")

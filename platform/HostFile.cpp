@@ -46,6 +46,12 @@ bool CloseFile(HostFile& file) {
   return flushed && closed;
 }
 
+void AddAwaitedOutput(std::string_view dosName) { AddPendingOutput(MapHostPath(dosName, false)); }
+
+void RemoveUnwrittenOutput(std::string_view dosName) {
+  RemoveHostPath(MapHostPath(dosName, false).c_str());
+}
+
 DateTime DateTimeOf(const std::tm& local) {
   DateTime stamp;
   stamp.year = static_cast<uint16_t>(local.tm_year + 1900);

@@ -42,6 +42,13 @@ bool OpenForReading(HostFile& file, std::string_view dosName);
 // (PendingOutputs.h) from the moment it exists, so that an interrupt cannot leave it behind.
 bool CreateEmpty(HostFile& file, std::string_view dosName);
 bool OpenForAppend(HostFile& file, std::string_view dosName);
+// A file the run is asked to write but has not created yet: should the run fail or be stopped
+// before it is written, a file of that name from an earlier run is removed with the pending
+// outputs, so that it does not stay beside outputs it no longer matches.
+void AddAwaitedOutput(std::string_view dosName);
+// Removes a file the run was asked for and did not write (an earlier run's), by the name it
+// would have been created under.
+void RemoveUnwrittenOutput(std::string_view dosName);
 // Spill data of one run, for reading and writing: a file of its own in `folder` (the current
 // directory when empty) that no other run can name or open, gone once it is closed or the
 // program ends in any way. `label` is the name messages show.
@@ -61,8 +68,14 @@ void ReportIncompleteFile(HostFile& file, const char* operation);
 bool AnyFileFellShort();
 bool CloseFile(HostFile& file);                                // flushes pending text first
 bool DeleteHostFile(std::string_view dosName);
-bool IsDirectory(const HostFile& file);
-// A plain file on a disk, which can be read twice: not a FIFO, pipe, terminal or other device.
+// After a failed OpenForReading: why the name cannot name a source at all (a folder, a loop
+// of symbolic links, a path longer than the host takes), or "" for a file that is simply not
+// there.
+std::string WhyNameIsNoSource(const HostFile& file);
+// The reason given for a source that is not a plain file.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+// A plain file on a disk, which can be read twice: not a folder, FIFO, pipe, terminal or other
+// device.
 bool IsRegularFile(const HostFile& file);
 long long FileSizeOf(const HostFile& file);                    // -1 when unknown
 bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file

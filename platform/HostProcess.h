@@ -22,6 +22,13 @@ struct ChildProgram {
   int interruptSignal = 0;
   std::string interruptWhenFile;
   long long interruptAtBytes = 0;
+  // Not nullptr: called with duringInterrupt once the signal was sent, after which the child
+  // gets SIGCONT: a child stopped (SIGSTOP) while the test changes its files.
+  void (*duringInterrupt)(const ChildProgram& child) = nullptr;
+  // Not -1: the reading end of standard output (or of standard error) is closed once that
+  // many bytes came through it, as a pager or `head` closes it (POSIX only).
+  long long closeOutputAt = -1;
+  long long closeErrorsAt = -1;
 };
 
 struct ChildOutcome {

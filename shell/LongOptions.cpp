@@ -1,7 +1,10 @@
 #include "shell/LongOptions.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
+#include "core/state/SymbolRecord.h"
 #include "platform/Console.h"
 #include "platform/HostFile.h"
 
@@ -126,7 +129,7 @@ constexpr LongOptionRow kLongOptions[] = {
      "each diagnostic on standard error as\nFILE(LINE,COLUMN): error N: TEXT\n(warning for a warning)", nullptr},
     {"", false, "--diagnostic-format=console", "the console lines (the default)", nullptr},
     {"--undocumented", false, "--undocumented",
-     "also the instructions the data sheets\nleft out (IXH, SLL, DSUB, ...), as\nmachine level 2; +M1 warns on their use",
+     "also the instructions the data sheets\nleft out ({undocumented}, ...), as\nmachine level 2; +M1 warns on their use",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.undocumented = true;
        return "";
@@ -200,6 +203,47 @@ std::string UnknownOption(std::string_view argument) {
   return problem;
 }
 
+// Edits from one name to the other: a character added, dropped or changed, or two neighbours
+// swapped, each one edit.
+size_t EditDistance(std::string_view from, std::string_view to) {
+  std::vector<std::vector<size_t>> d(from.size() + 1, std::vector<size_t>(to.size() + 1));
+  for (size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= from.size(); ++i) {
+    for (size_t j = 1; j <= to.size(); ++j) {
+      size_t best = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                              d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        best = std::min(best, d[i - 2][j - 2] + 1);
+      }
+      d[i][j] = best;
+    }
+  }
+  return d[from.size()][to.size()];
+}
+
+// A name no row has, with the one option it is close to (two edits at most) suggested.
+std::string MisspeltOption(std::string_view argument, std::string_view name) {
+  constexpr size_t kClose = 2;
+  const LongOptionRow* closest = nullptr;
+  size_t best = kClose + 1;
+  bool tie = false;
+  for (const LongOptionRow& row : kLongOptions) {
+    if (row.apply == nullptr) continue;
+    size_t distance = EditDistance(name, row.name);
+    tie = distance == best || (tie && distance > best);
+    if (distance < best) {
+      best = distance;
+      closest = &row;
+    }
+  }
+  std::string problem = UnknownOption(argument);
+  if (closest == nullptr || tie) return problem;
+  std::string suggested(closest->name);
+  if (closest->takesValue && name.size() < argument.size()) suggested.append(argument.substr(name.size()));
+  return problem.append(", did you mean ").append(suggested).append("?");
+}
+
 // Applies the long option at argv[index], taking the next argument as its value where it needs
 // one and has no "="; returns what is wrong, or "".
 std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int argc, char** argv,
@@ -208,7 +252,7 @@ std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int ar
   size_t equals = argument.find('=');
   std::string_view name = argument.substr(0, equals);
   const LongOptionRow* row = FindRow(name);
-  if (row == nullptr) return UnknownOption(argument);
+  if (row == nullptr) return MisspeltOption(argument, name);
   std::string_view value;
   std::string shown(argument);
   if (equals != std::string_view::npos) {
@@ -256,19 +300,21 @@ constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
 (object file), NAME.LST (listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O
 with segments); NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU
-(--symbols=equ). A large source spills into files of the run's own that no
-other run shares and none leaves behind.
+(--symbols=equ). A large source spills into files of the run's own, beside
+the outputs, that no other run shares and none leaves behind.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered
-  1  it reported diagnostics and --fail-on-errors was given
-     (or an image overlapped), or an image or .COM file was refused
+  1  it reported diagnostics and --fail-on-errors was given (bytes loaded
+     twice into an image count then; alone they do not fail the run), or an
+     image or .COM file was refused
   2  an input/output failure ended the run, a long option was refused,
      standard input ended while the program was asking for a source file, or
      --no-prompt found no usable source; also when an output file could not
-     be written whole
-  130, 143, 129  Ctrl-C, SIGTERM or SIGHUP stopped the run (on POSIX hosts),
-     which first removed the outputs it was writing
+     be written whole, the source is no plain file (a folder, a FIFO) or
+     became shorter during the run
+  130, 143, 129, 141  Ctrl-C, SIGTERM, SIGHUP or a closed pipe stopped the
+     run (on POSIX hosts), which first removed the outputs it was writing
 )";
 
 // Line by line, so that each ends as the host's console expects.
@@ -280,12 +326,31 @@ void PrintLines(std::string_view text) {
   }
 }
 
-void PrintLongOptionRows() {
+// The first few names of the program's own undocumented instructions, from its symbol rows.
+std::string UndocumentedNames(const CpuBackend& backend) {
+  constexpr int kShown = 3;
+  std::string names;
+  int shown = 0;
+  for (int i = 0; i < backend.seedCount && shown < kShown; ++i) {
+    const SeedEntry& row = backend.seedTable[i];
+    if (row.machineLevel != kUndocumentedLevel) continue;
+    std::string_view name(row.name, sizeof row.name);
+    names.append(shown++ == 0 ? "" : ", ").append(name.substr(0, name.find(' ')));
+  }
+  return names;
+}
+
+void PrintLongOptionRows(const CpuBackend& backend) {
   constexpr size_t kHelpColumn = 31;
+  constexpr std::string_view kNamesMark = "{undocumented}";
   for (const LongOptionRow& row : kLongOptions) {
     std::string line = "  " + std::string(row.usage);
     line.resize(kHelpColumn, ' ');
-    std::string_view help = row.help;
+    std::string text(row.help);
+    if (size_t mark = text.find(kNamesMark); mark != std::string::npos) {
+      text.replace(mark, kNamesMark.size(), UndocumentedNames(backend));
+    }
+    std::string_view help = text;
     for (bool first = true; first || !help.empty(); first = false) {
       size_t end = help.find('\n');
       if (!first) line.assign(kHelpColumn, ' ');
@@ -343,7 +408,7 @@ void PrintHelp(const CpuBackend& backend) {
               " source file in two passes into an object file, a listing and,");
   ConsoleLine("on request, a symbol file.");
   PrintLines(kSwitchHelp);
-  PrintLongOptionRows();
+  PrintLongOptionRows(backend);
   PrintLines(kClosingHelp);
   ConsoleLine("");
   ConsoleLine("Full manual: man " + name + ", and docs/manual.md; the diagnostics one by one:");

@@ -118,10 +118,14 @@ bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source)
     ScanOptionText(options, nullptr);
     DeriveFileNames(options);
 
-    // A directory opens on the host but cannot be read as a source.
-    bool opened = OpenForReading(source, options.sourceName) && !IsDirectory(source);
-    // A FIFO, a terminal or a device cannot be read a second time for pass two.
-    if (opened && !IsRegularFile(source)) FailIoBecause("read", source.name, "not a regular file");
+    // A folder, a FIFO, a terminal or a device cannot be read a second time for pass two; a
+    // name that cannot name a file at all is no missing file either: both end the run.
+    bool opened = OpenForReading(source, options.sourceName);
+    if (opened && !IsRegularFile(source)) FailIoBecause("read", source.name, kNotARegularFile);
+    if (!opened) {
+      std::string reason = WhyNameIsNoSource(source);
+      if (!reason.empty()) FailIoBecause("read", source.name, reason.c_str());
+    }
     openFailed = !opened;
     if (opened && options.commandErrorCount == 0 &&
         !(options.assemble &&

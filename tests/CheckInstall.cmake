@@ -12,7 +12,8 @@ endif()
 set(expected bin/crossz80${EXE} bin/cross85${EXE} share/man/man1/crossz80.1 share/man/man1/cross85.1
              share/doc/${DOC}/manual.md share/doc/${DOC}/diagnostics.md share/doc/${DOC}/LICENSE
              share/doc/${DOC}/quickref.md share/doc/${DOC}/instructions-z80.md
-             share/doc/${DOC}/instructions-8085.md)
+             share/doc/${DOC}/instructions-8085.md share/doc/${DOC}/README.md
+             share/doc/${DOC}/examples/blink.asm share/doc/${DOC}/examples/Makefile)
 if(EXE STREQUAL "")
   list(APPEND expected share/bash-completion/completions/crossz80
                        share/bash-completion/completions/cross85)

@@ -69,6 +69,21 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wright bracket expected",
 };
 
+// A name of the undocumented instructions, which the run does not know without
+// --undocumented.
+bool IsUndocumentedName(const AssemblyState& state, const std::string& name) {
+  if (name.empty()) return false;
+  const CpuBackend& backend = *state.backend;
+  for (int i = 0; i < backend.seedCount; ++i) {
+    const SeedEntry& row = backend.seedTable[i];
+    if (row.machineLevel != kUndocumentedLevel) continue;
+    std::string_view seeded(row.name, sizeof row.name);
+    seeded = seeded.substr(0, seeded.find(' '));
+    if (seeded == name) return true;
+  }
+  return false;
+}
+
 bool ForEditor(const AssemblyState& state) {
   return state.options->diagnosticFormat != DiagnosticFormat::Console;
 }
@@ -99,6 +114,14 @@ void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
   std::string report = file;
   report += tail;
   ConsoleErrorLine(report);
+  // The undocumented instructions' names are ordinary names without --undocumented: a note
+  // says where they come from.
+  if (state.options->undocumented) return;
+  const std::string name = EditorNameAt(state, wideColumn);
+  if (!IsUndocumentedName(state, name)) return;
+  std::snprintf(tail, sizeof tail, gnu ? ":%lld%s: note: " : "(%lld%s): note: ", line, place);
+  ConsoleErrorLine(file + tail + name +
+                   " is a name of the undocumented instructions; --undocumented enables it");
 }
 
 }  // namespace

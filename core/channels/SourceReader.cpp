@@ -132,6 +132,26 @@ uint32_t ScreenColumn(const AssemblyState& state, int64_t lineStart, int64_t car
   return screen;
 }
 
+// The file offset of an editor's caret at `wideColumn` (not 0) of the line last marked, no
+// further than just after the editor line's last character.
+int64_t CaretOffset(AssemblyState& state, uint32_t wideColumn) {
+  if (!state.lineStartCounted) SnapshotLineStart(state);
+  int64_t caret = state.lineStartOffset + wideColumn - 1;
+  SearchLineBreak(state, caret);
+  if (state.lineBreakOffset >= 0 && caret > state.lineBreakOffset) caret = state.lineBreakOffset;
+  return std::min(caret, state.bytesRead);
+}
+
+constexpr bool InName(uint8_t ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+         ch == '_' || ch == '.';
+}
+
+bool NameByteAt(const AssemblyState& state, int64_t offset) {
+  const uint8_t* byte = ByteAt(state, offset);
+  return byte != nullptr && InName(*byte);
+}
+
 }  // namespace
 
 void FillSourceBlock(AssemblyState& state) {
@@ -148,6 +168,9 @@ void FillSourceBlock(AssemblyState& state) {
     }
     if (count != kBlockSize) state.sourceAtEof = true;
     if (count > 0) state.bytesRead += count;
+    if (state.sourceAtEof && !state.inPassOne && state.bytesRead < state.firstPassBytes) {
+      FailIoBecause("read", state.sourceFile.name, "the file became shorter during the assembly");
+    }
   }
   if (count == 0) {
     // Past the end the reader delivers the end-of-file character for as long as it is asked.
@@ -163,26 +186,54 @@ int64_t EditorLineOfLineStart(AssemblyState& state) {
   return 1 + (state.lineStartFeeds > 0 ? state.lineStartFeeds : state.lineStartReturns);
 }
 
+void NoteCommentStart(AssemblyState& state) {
+  int64_t at = state.blockOffset + state.sourcePos - 1;
+  state.commentColumn = ReaderWideColumn(state) + 1;
+  state.commentCaret = state.commentColumn;
+  while (at > state.lineStartOffset) {
+    const uint8_t* before = ByteAt(state, at - 1);
+    if (before == nullptr || (*before != ' ' && *before != kTab)) break;
+    --at;
+    --state.commentCaret;
+  }
+}
+
 uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
   if (!state.inPassOne || !state.countEditorLines) return column;
   const int64_t reader = ReaderWideColumn(state);
-  if (state.columnAtEnd && column == 1) return static_cast<uint32_t>(reader + 1);
-  const int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
+  int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
+  if (state.columnAtEnd && column == 1) wide = reader + 1;
+  if (state.commentColumn != 0 && wide + 2 >= state.commentColumn) wide = state.commentCaret;
   return wide >= 1 ? static_cast<uint32_t>(wide) : column;
 }
 
 EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn) {
   EditorColumns columns;
   if (wideColumn == 0) return columns;
-  if (!state.lineStartCounted) SnapshotLineStart(state);
+  const int64_t caret = CaretOffset(state, wideColumn);
   const int64_t lineStart = state.editorLineStart;
-  int64_t caret = state.lineStartOffset + wideColumn - 1;
-  SearchLineBreak(state, caret);
-  if (state.lineBreakOffset >= 0 && caret > state.lineBreakOffset) caret = state.lineBreakOffset;
-  caret = std::min(caret, state.bytesRead);
   columns.characters = static_cast<uint32_t>(caret - lineStart + 1);
   columns.screen = ScreenColumn(state, lineStart, caret, columns.characters);
   return columns;
+}
+
+std::string EditorNameAt(AssemblyState& state, uint32_t wideColumn) {
+  constexpr int64_t kLongest = 8;
+  if (wideColumn == 0) return "";
+  int64_t at = CaretOffset(state, wideColumn);
+  const int64_t lineStart = state.editorLineStart;
+  if (!NameByteAt(state, at)) --at;
+  if (at < lineStart || !NameByteAt(state, at)) return "";
+  int64_t start = at, end = at + 1;
+  while (start > lineStart && end - start <= kLongest && NameByteAt(state, start - 1)) --start;
+  while (end - start <= kLongest && NameByteAt(state, end)) ++end;
+  if (end - start > kLongest) return "";
+  std::string name;
+  for (int64_t offset = start; offset < end; ++offset) {
+    const uint8_t ch = *ByteAt(state, offset);
+    name += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+  }
+  return name;
 }
 
 void ResetSourceReader(AssemblyState& state) {

@@ -27,6 +27,7 @@ inline void MarkLineStart(AssemblyState& state) {
   state.lineStartOffset = state.blockOffset + state.sourcePos - 1;
   state.lineStartCounted = false;
   state.columnAdjust = 0;
+  state.commentColumn = 0;
   state.lineBreakOffset = -1;
   state.breakSearchedTo = state.lineStartOffset;
 }
@@ -39,6 +40,10 @@ inline int64_t ReaderWideColumn(const AssemblyState& state) {
 inline void SetReaderWideColumn(AssemblyState& state, int64_t wide) {
   state.columnAdjust += wide - ReaderWideColumn(state);
 }
+// Pass one, editor formats: the current character begins the line's comment. The columns
+// the lexer leaves after it (two before it, plus what the line end adds) then stand, for an
+// editor, just after the last character before the comment's blanks.
+void NoteCommentStart(AssemblyState& state);
 // The line an editor shows for the line last marked: one plus the line feeds before its start,
 // or plus the carriage returns where none of those is a line feed. Needs countEditorLines.
 int64_t EditorLineOfLineStart(AssemblyState& state);
@@ -57,6 +62,9 @@ struct EditorColumns {
   uint32_t screen = 0;
 };
 EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn);
+// The name (at most 8 characters, upper-cased) that holds the caret at `wideColumn` or ends
+// just before it, "" where there is none: what a note after the diagnostic may speak of.
+std::string EditorNameAt(AssemblyState& state, uint32_t wideColumn);
 
 // NextChar for as long as the current character passes `keep`, reading straight through the
 // block and counting the columns once per run instead of once per character. `keep` sees each

@@ -285,7 +285,11 @@ bool EndsCharacterConstant(uint8_t ch) {
 // The line end after a comment carries a column two to the left of the semicolon.
 [[gnu::noinline]] void ScanComment(AssemblyState& state) {
   uint8_t at = state.column;
-  const int64_t wideAt = state.countEditorLines ? ReaderWideColumn(state) : 0;
+  int64_t wideAt = 0;
+  if (state.countEditorLines) {
+    wideAt = ReaderWideColumn(state);
+    NoteCommentStart(state);
+  }
   SkipWhile(state, [](uint8_t ch) { return ch == kTab || ch >= 32; });
   state.token.kind = TokenKind::Blank;
   state.column = at > 2 ? static_cast<uint8_t>(at - 2) : at;

@@ -154,10 +154,14 @@ bool RefusePastTheTop(AssemblyState& state, const ImageRange& range, const std::
   return true;
 }
 
+// A refused image leaves no file of its name: one from an earlier run would not match the
+// new object file.
 void MakeImage(AssemblyState& state, const LoadedMemory* memory, const std::string& name, bool com) {
   ImageRange range = RangeOf(memory, *state.options, com);
-  if (RefusePastTheTop(state, range, name)) return;
-  if (RefuseOutsideBytes(state, memory, range, name, com)) return;
+  if (RefusePastTheTop(state, range, name) || RefuseOutsideBytes(state, memory, range, name, com)) {
+    if (IsOpen(state.sourceFile) && !SameHostFile(state.sourceFile, name)) RemoveUnwrittenOutput(name);
+    return;
+  }
   WarnOverlaps(state, memory, name);
   WriteImageFile(state, name, memory, range);
 }

@@ -123,6 +123,9 @@ struct AssemblyState {
   // left and up to the line start when a diagnostic asks.
   int64_t blockOffset = 0;
   int64_t bytesRead = 0;
+  // The bytes pass one read of the source: pass two, meeting the end sooner, finds the
+  // source shortened during the run.
+  int64_t firstPassBytes = 0;
   int64_t lineStartOffset = 0;
   bool countEditorLines = false;
   int64_t countedTo = 0;            // line ends counted in the bytes before this offset
@@ -146,6 +149,10 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
+  // Pass one, editor formats: the wide column of the line's comment (0 while none was met)
+  // and where an editor's caret stands for a column the lexer put just before it: after the
+  // statement's last character, whatever the line end.
+  int64_t commentColumn = 0, commentCaret = 0;
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;

@@ -80,14 +80,18 @@ constexpr int16_t kUndocumentedLevel = 2;
 constexpr size_t kMaxNameLength = 80;
 constexpr size_t kMaxCommandLength = 255;
 
-// The name of a file the run writes, from its DOS-form name (cut to kMaxNameLength) and the
-// device that prefixes it, if any: a device keeps the name where the device puts it; otherwise
-// --output-dir, when given, is the folder it goes in. Every derived output name passes here.
+// The name of a file the run writes, from its DOS-form name and the device that prefixes it,
+// if any: a device keeps the name where the device puts it; otherwise --output-dir, when
+// given, is the folder it goes in. Every derived output name passes here. A name from the
+// switch text is cut to kMaxNameLength, as DOS names are; one from --source, of any length,
+// is kept whole (the host says so if it cannot hold it).
 inline std::string OutputFileName(const Options& options, std::string_view device,
                                   std::string_view name) {
   std::string placed(device);
   placed.append(name);
-  if (placed.size() > kMaxNameLength) placed.resize(kMaxNameLength);
+  if (options.givenSourcePath.empty() && placed.size() > kMaxNameLength) {
+    placed.resize(kMaxNameLength);
+  }
   const std::string& folder = options.outputDirectory;
   if (!device.empty() || folder.empty()) return placed;
   const char last = folder.back();

@@ -48,6 +48,9 @@ int TerminalNobodyTypesAt() {
     sigaddset(&own, child.interruptSignal);
     sigprocmask(SIG_UNBLOCK, &own, nullptr);
   }
+  // A pipe closed early must reach the program as it does from a shell, whatever this
+  // process ignores.
+  if (child.closeOutputAt >= 0 || child.closeErrorsAt >= 0) signal(SIGPIPE, SIG_DFL);
   dup2(child.inputTerminal      ? TerminalNobodyTypesAt()
        : child.input != nullptr ? in[0]
                                 : OpenOrDie("/dev/null", O_RDONLY),
@@ -123,6 +126,10 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
     if (interruptDue) {
       if (FileHasReached(child.interruptWhenFile, child.interruptAtBytes)) {
         kill(pid, child.interruptSignal);
+        if (child.duringInterrupt != nullptr) {
+          child.duringInterrupt(child);
+          kill(pid, SIGCONT);
+        }
         interruptDue = false;
       } else if (wait < 0 || wait > 5) {
         wait = 5;  // the file is looked at again soon
@@ -141,12 +148,13 @@ ChildOutcome RunChildProgram(const ChildProgram& child) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
+      std::string& text = i == 0 ? outcome.output : outcome.errors;
+      if (n > 0) text.append(buffer, static_cast<size_t>(n));
+      const long long closeAt = i == 0 ? child.closeOutputAt : child.closeErrorsAt;
+      if (n <= 0 || (closeAt >= 0 && static_cast<long long>(text.size()) >= closeAt)) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;
-      } else {
-        (i == 0 ? outcome.output : outcome.errors).append(buffer, static_cast<size_t>(n));
       }
     }
   }

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// A pipe closed early (a pager, `head`) stops the run as an interrupt does.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void (*interruptCleanup)() = nullptr;
 
@@ -208,9 +209,8 @@ bool DeleteHostFile(std::string_view dosName) {
   return unlink(path.c_str()) == 0;
 }
 
-bool IsDirectory(const HostFile& file) {
-  struct stat info;
-  return fstat(Fd(file), &info) == 0 && S_ISDIR(info.st_mode);
+std::string WhyNameIsNoSource(const HostFile&) {
+  return errno == ELOOP || errno == ENAMETOOLONG ? LastFailureReason() : "";
 }
 
 bool IsRegularFile(const HostFile& file) {

@@ -120,7 +120,34 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-std::string MapHostPath(std::string_view dosName, bool) { return std::string(dosName); }
+// A file to be read is shown with each part of its path as the folder holds it (prog.asm for
+// PROG.ASM), as the POSIX host finds it; separators, drives, "." and ".." stay as written.
+std::string MapHostPath(std::string_view dosName, bool forReading) {
+  std::string path(dosName);
+  if (!forReading) return path;
+  std::string found;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    const bool plain = !part.empty() && part != "." && part != ".." &&
+                       part.find_first_of(":*?") == std::string::npos;
+    if (plain) {
+      WIN32_FIND_DATAA entry;
+      HANDLE search = FindFirstFileA((found + part).c_str(), &entry);
+      if (search != INVALID_HANDLE_VALUE) {
+        part = entry.cFileName;
+        FindClose(search);
+      }
+    }
+    found += part;
+    if (end == path.size()) break;
+    found += path[end];
+    start = end + 1;
+  }
+  return found;
+}
 
 bool OpenForReading(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, GENERIC_READ, OPEN_EXISTING);
@@ -205,14 +232,24 @@ bool DeleteHostFile(std::string_view dosName) {
   return DeleteFileA(MapHostPath(dosName, true).c_str()) ? true : Failed();
 }
 
-bool IsDirectory(const HostFile& file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(Handle(file), &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// A folder cannot be opened as a file here, so it is found by its name.
+std::string WhyNameIsNoSource(const HostFile& file) {
+  const DWORD failure = lastFailure;
+  const DWORD attributes = GetFileAttributesA(file.hostPath.c_str());
+  lastFailure = failure;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return kNotARegularFile;
+  }
+  return failure == ERROR_FILENAME_EXCED_RANGE || failure == ERROR_CANT_RESOLVE_FILENAME
+             ? LastFailureReason()
+             : "";
 }
 
 bool IsRegularFile(const HostFile& file) {
-  return GetFileType(Handle(file)) == FILE_TYPE_DISK && !IsDirectory(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(Handle(file)) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(Handle(file), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 long long FileSizeOf(const HostFile& file) {

@@ -61,9 +61,7 @@ TEST(SourceOption, AnyPathNamesTheSourceAndTheOutputsGoToTheFolderGiven) {
                                scratch.dir);
     EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "");
-    const std::string shownRelative =
-        Host().caseSensitiveNames ? "my-pro+ject x/src/blink.asm" : "my-pro+ject x/src/blink.ASM";
-    EXPECT_EQ(run.errors, GnuLines(shownRelative));
+    EXPECT_EQ(run.errors, GnuLines("my-pro+ject x/src/blink.asm"));
     EXPECT_EQ(FilesIn(outputs), (std::vector<std::string>{"BLINK.LST", "BLINK.OBJ", "BLINK.sym"}));
     EXPECT_EQ(FilesIn(scratch.dir), std::vector<std::string>{});
     const std::string object = ReadFileText(outputs / "BLINK.OBJ");
@@ -82,6 +80,22 @@ TEST(SourceOption, AnyPathNamesTheSourceAndTheOutputsGoToTheFolderGiven) {
     EXPECT_EQ(FilesIn(outputs), (std::vector<std::string>{"BLINK.LST", "BLINK.OBJ"}));
     EXPECT_EQ(ReadFileText(outputs / "BLINK.OBJ"), object);
     EXPECT_EQ(FilesIn(scratch.dir), std::vector<std::string>{});
+  }
+}
+
+// --source takes a name of any length: the outputs are named from the whole of it, where
+// names from the switch text are cut to 80 characters.
+TEST(SourceOption, LongNamesGiveOutputsOfTheWholeName) {
+  for (size_t length : {100, 200}) {
+    SCOPED_TRACE(length);
+    Scratch scratch;
+    const std::string base(length, 'n');
+    const std::string upper(length, 'N');
+    WriteFileText(scratch.dir / (base + ".asm"), "\tNOP\r\n");
+    RunResult run = RunProgram(kCrossZ80, {"--source=" + base + ".asm", "--quiet", "+D"}, scratch.dir);
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    EXPECT_EQ(FilesIn(scratch.dir),
+              (std::vector<std::string>{upper + ".LST", upper + ".OBJ", upper + ".sym", base + ".asm"}));
   }
 }
 
@@ -229,7 +243,14 @@ std::vector<ColumnCase> ColumnCases() {
       {"LF and an empty line", "\tNOP\n        " + origin + "\n\n" + later, 2, 19, 19},
       {"CR LF and an empty line", "\tNOP\r\n        " + origin + "\r\n\r\n" + later, 2, 19, 19},
       {"no line end at the end", "\tNOP\n        " + origin, 2, 19, 19},
-      {"comment", "        " + origin + " ; here\n" + later, 1, 18, 18},
+      // Just after the last operand, as without the comment, whatever ends the line.
+      {"comment", "        " + origin + " ; here\n" + later, 1, 19, 19},
+      {"comment, CR LF", "        " + origin + " ; here\r\n" + later, 1, 19, 19},
+      {"comment, CR", "        " + origin + " ; here\r" + later, 1, 19, 19},
+      {"comment right after the operand", "        " + origin + "; here\n" + later, 1, 19, 19},
+      {"comment after a tab", "\t" + origin + "\t; here\r\n" + later, 1, 19, 12},
+      {"comment on a last line without a line end", "\tNOP\n        .ORG NOWHERE ; here", 2, 21,
+       21},
       {"pass two", "\t.DW\tNOWHERE\n", 1, 17, 6},
       {"pass two at column 300", std::string(295, ' ') + ".DW NOWHERE\n", 1, 300, 300},
       {"pass two across a block", std::string(8190, ' ') + ".DW NOWHERE\n", 1, 8195, 8195},

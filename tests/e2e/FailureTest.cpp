@@ -250,28 +250,19 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, FailingOutput, testing::Values(&kZ80, &k8
                            return std::string(info.param == &kZ80 ? "Z80" : "I8085");
                          });
 
-// Sources that cannot be opened as files: the set-up loop says so and, with no input left,
-// ends with status 2 instead of waiting.
-TEST(BadSource, UnopenableSourcesArePromptedForAgain) {
+// A source that cannot be opened for lack of permission: the set-up loop says so and, with no
+// input left, ends with status 2 instead of waiting (a folder is no source at all: see
+// SourceReadOnce).
+TEST(BadSource, UnreadableSourceIsPromptedForAgain) {
+  if (!Host().unreadableFiles) GTEST_SKIP() << "root reads anything";
   fs::path dir = MakeScratchDir();
-  fs::create_directory(dir / "FOLDER.ASM");
   WriteFileText(dir / "LOCKED.ASM", "        NOP\r\n");
   fs::permissions(dir / "LOCKED.ASM", fs::perms::none);
-  struct Case {
-    const char* name;
-    bool skip;
-  } cases[] = {{"FOLDER", false}, {"LOCKED", !Host().unreadableFiles}};  // root reads anything
-  for (const Case& c : cases) {
-    if (c.skip) continue;
-    SCOPED_TRACE(c.name);
-    for (const std::string* program : {&kCrossZ80, &kCross85}) {
-      RunResult run = RunProgram(*program, {c.name}, dir);
-      EXPECT_EQ(run.exitStatus, 2);
-      EXPECT_NE(run.output.find(std::string(" cannot find file: ") + c.name + ".ASM"),
-                std::string::npos)
-          << run.output;
-      EXPECT_EQ(run.output.find("start assembly"), std::string::npos);
-    }
+  for (const std::string* program : {&kCrossZ80, &kCross85}) {
+    RunResult run = RunProgram(*program, {"LOCKED"}, dir);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.output.find(" cannot find file: LOCKED.ASM"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("start assembly"), std::string::npos);
   }
   fs::permissions(dir / "LOCKED.ASM", fs::perms::owner_all);
   RemoveScratchDir(dir);

@@ -346,6 +346,42 @@ TEST(ImageOptions, AFullDiskEndsTheRun) {
   }
 }
 
+// An image, a CP/M program or an equate file the run was asked for and did not write leaves
+// no file of its name from an earlier run beside the new object file: not when the image is
+// refused (status 1), not when the object file cannot be made (status 2).
+TEST(ImageOptions, AnOutputNotWrittenLeavesNoEarlierFileOfItsName) {
+  const char* const kEarlier[] = {"TEST.BIN", "TEST.COM", "TEST.EQU"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool objectFails;
+    int status;
+    std::vector<std::string> left;  // of the earlier files, those written anew
+  } cases[] = {
+      {"refused images", {"--binary", "--image-size=1", "--com", "--symbols=equ"}, false, 1, {"TEST.EQU"}},
+      {"object file that cannot be made", {"--binary", "--com", "--symbols=equ"}, true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    scratch.Write("TEST.ASM", Source({"\t.ORG 0FEH", "START:\t.DB 1,2,3,4"}));
+    for (const char* name : kEarlier) scratch.Write(name, "an earlier run's");
+    if (c.objectFails) fs::create_directory(scratch.dir / "TEST.OBJ");
+    std::vector<std::string> args = {"TEST", "--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult run = RunProgram(kCrossZ80, args, scratch.dir);
+    EXPECT_EQ(run.exitStatus, c.status) << run.errors;
+    std::vector<std::string> left;
+    for (const char* name : kEarlier) {
+      if (scratch.Has(name)) {
+        left.push_back(name);
+        EXPECT_NE(scratch.Read(name), "an earlier run's") << name;
+      }
+    }
+    EXPECT_EQ(left, c.left);
+  }
+}
+
 // The example ROMs of examples/, assembled to 8 KiB images.
 struct ExampleRom {
   const std::string* program;

@@ -106,6 +106,26 @@ TEST(UnknownLongOption, IsNamedOnStandardErrorAndEndsWithStatusTwo) {
   }
 }
 
+// A name within two edits of exactly one option gets that option suggested, its value kept.
+TEST(UnknownLongOption, ACloseNameGetsTheOptionSuggested) {
+  for (const std::string& program : kEachProgram) {
+    const std::string name = NameOf(program);
+    for (const auto& [given, suggestion] : std::vector<std::pair<std::string, std::string>>{
+             {"--undocumneted", ", did you mean --undocumented?"},
+             {"--quite", ", did you mean --quiet?"},
+             {"--diagnostic-formt=gnu", ", did you mean --diagnostic-format=gnu?"},
+             {"--fil=0", ", did you mean --fill=0?"},
+             {"--bin", ""},        // four edits from --binary
+             {"--frobnicate", ""}}) {
+      Scratch scratch;
+      RunResult run = RunProgram(program, {given, "TEST"}, scratch.dir);
+      EXPECT_EQ(run.exitStatus, 2) << given;
+      EXPECT_EQ(run.errors, name + ": unknown option " + given + suggestion + " (" + name +
+                                " --help lists the options)\n");
+    }
+  }
+}
+
 // Long options are taken out wherever they stand; the rest is joined as before, so TE and ST
 // still make the name TEST, and +D after them still applies.
 TEST(LongOptionPlacement, BeforeBetweenAndAfterTheSwitches) {
@@ -226,9 +246,8 @@ TEST(EditorDiagnostics, FileIsThePathAsOpenedWithTheExtensionFound) {
   scratch.Write("Src/demo.asm", "\tNOP\n\n\tFOO\n");
   RunResult run = RunProgram(kCross85, {"src\\DEMO", "--diagnostic-format=gnu"}, scratch.dir);
   EXPECT_EQ(run.exitStatus, 0);
-  // Where names have case, the path found on the disk; where they have none, the name in its
-  // DOS form, which the host opens as it stands.
-  const std::string file = Host().caseSensitiveNames ? "Src/demo.asm" : "SRC\\DEMO.ASM";
+  // Each part as the folder holds it, on both hosts; the separator is the host's.
+  const std::string file = Host().caseSensitiveNames ? "Src/demo.asm" : "Src\\demo.asm";
   EXPECT_EQ(run.errors, file + ":3:11: warning: undefined opcode [20]\n");
 }
 

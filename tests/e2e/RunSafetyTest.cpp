@@ -19,6 +19,12 @@ namespace {
 
 constexpr int kWatchdogSeconds = 600;
 constexpr int kHangUp = 1;  // SIGHUP, which <csignal> does not name on every host
+constexpr int kBrokenPipe = 13;  // SIGPIPE, the same
+#ifdef SIGSTOP
+constexpr int kStop = SIGSTOP;
+#else
+constexpr int kStop = 0;  // never sent: a host without it cannot stop a child
+#endif
 
 // The names in a directory, sorted, each with its contents.
 std::map<std::string, std::string> DirectoryContents(const fs::path& dir) {
@@ -175,6 +181,70 @@ TEST(InterruptedRun, LeavesNothingButWhatWasThereAndEndsWithTheSignalsStatus) {
   RemoveScratchDir(dir);
 }
 
+// A pipe that closes early (`crossz80 BIG +D | head -1`): the run is stopped as by the other
+// signals, its outputs removed, also those of an earlier run, instead of a 0-byte object file
+// that make would take for up to date. The gnu form writes its diagnostics on standard error.
+TEST(ClosedPipe, StopsTheRunAndRemovesItsOutputs) {
+  if (Host().driveLetters) {
+    GTEST_SKIP() << "a closed pipe sends no signal on Windows: the write fails and the run goes on";
+  }
+  fs::path dir = MakeScratchDir();
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += "        .DW NOWHERE\r\n";
+  WriteFileText(dir / "BIG.ASM", source);
+  struct Case {
+    const char* what;
+    const std::string* program;
+    std::vector<std::string> args;
+    bool errors;  // the diagnostics go to standard error, which is closed
+  } cases[] = {{"standard output", &kCrossZ80, {"BIG", "+D"}, false},
+               {"standard error", &kCross85, {"BIG", "+D", "--diagnostic-format=gnu"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileText(dir / "BIG.OBJ", ":00000001FF\r\n");  // an earlier run's
+    ChildProgram child;
+    child.program = *c.program;
+    child.args = c.args;
+    child.directory = dir.string();
+    child.watchdogSeconds = kWatchdogSeconds;
+    (c.errors ? child.closeErrorsAt : child.closeOutputAt) = 1;
+    ChildOutcome outcome = RunChildProgram(child);
+    EXPECT_EQ(outcome.exitStatus, 128 + kBrokenPipe);
+    std::vector<std::string> left;
+    for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
+    EXPECT_EQ(left, std::vector<std::string>{"BIG.ASM"});
+  }
+  RemoveScratchDir(dir);
+}
+
+// The source cut short while pass two copies it into the listing: one line and status 2, the
+// outputs removed, instead of a listing that stops early without a word.
+TEST(ShortenedSource, PassTwoSaysSoAndEndsWithStatusTwo) {
+  if (!Host().interrupts) GTEST_SKIP() << "this host's tests cannot stop a child";
+  fs::path dir = MakeScratchDir();
+  std::string source;
+  for (int i = 0; i < 200000; ++i) source += "        NOP\r\n";
+  WriteFileText(dir / "BIG.ASM", source);
+  ChildProgram child;
+  child.program = kCrossZ80;
+  child.args = {"BIG", "--quiet"};
+  child.directory = dir.string();
+  child.watchdogSeconds = kWatchdogSeconds;
+  child.interruptSignal = kStop;
+  child.interruptWhenFile = (dir / "BIG.LST").string();
+  child.interruptAtBytes = 1;  // the listing's first block: pass two has begun
+  child.duringInterrupt = [](const ChildProgram& stopped) {
+    fs::resize_file(fs::path(stopped.directory) / "BIG.ASM", 130);
+  };
+  ChildOutcome outcome = RunChildProgram(child);
+  EXPECT_EQ(outcome.exitStatus, 2);
+  EXPECT_EQ(outcome.errors, "cannot read file BIG.ASM: the file became shorter during the assembly\n");
+  std::vector<std::string> left;
+  for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
+  EXPECT_EQ(left, std::vector<std::string>{"BIG.ASM"});
+  RemoveScratchDir(dir);
+}
+
 // A FIFO, or a device, cannot be read a second time for pass two: one line and status 2 at
 // once, instead of waiting for a writer.
 TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
@@ -214,6 +284,47 @@ TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
     RemoveScratchDir(dir);
   }
   if (tried == 0) GTEST_SKIP() << "this host has neither FIFOs nor devices the tests can name";
+}
+
+// A name that cannot name a source file is no missing file: the cause on standard error, as
+// for a FIFO, and status 2 at once instead of " cannot find file" and a prompt.
+TEST(SourceReadOnce, NamesThatCannotBeASourceSayWhy) {
+  const std::string longName(300, 'L');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string shown;     // the name the message gives
+    const char* reason;    // nullptr: the system's own words
+    bool (*make)(const fs::path& dir);
+  } cases[] = {
+      {"a folder", {"DIR"}, "DIR.ASM", "not a regular file",
+       [](const fs::path& dir) { return fs::create_directory(dir / "DIR.ASM"); }},
+      {"a loop of symbolic links", {"LOOP"}, "LOOP.ASM", nullptr,
+       [](const fs::path& dir) {
+         std::error_code failed;
+         fs::create_symlink("LOOP.ASM", dir / "LOOP.ASM", failed);
+         return !failed;
+       }},
+      {"a name longer than the host takes", {"--source=" + longName + ".asm"}, longName + ".asm",
+       nullptr, [](const fs::path&) { return !Host().driveLetters; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    if (!c.make(scratch.dir)) continue;
+    for (const std::string& program : kEachProgram) {
+      RunResult run = RunProgramLimited(program, c.args, scratch.dir, -1, 60);
+      EXPECT_EQ(run.exitStatus, 2);
+      const std::string start = "cannot read file " + c.shown + ": ";
+      EXPECT_EQ(run.errors.substr(0, start.size()), start) << run.errors;
+      if (c.reason != nullptr) {
+        EXPECT_EQ(run.errors, start + c.reason + "\n");
+      }
+      EXPECT_GT(run.errors.size(), start.size() + 1) << run.errors;
+      EXPECT_EQ(run.output.find("cannot find file"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("start assembly"), std::string::npos) << run.output;
+    }
+  }
 }
 
 // 1+(1+(1+...)) with 70 ones needs 70 slots of a stack of 63: diagnostic 3 once, at the 64th

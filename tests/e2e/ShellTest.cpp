@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                     " cannot find file: NOPE.ASM\n" + kPrompt + kNoInput, 2, {}, {"NOPE.OBJ"}},
         SessionCase{"OneCharacterArgumentIsNeverScanned", {"A"}, std::nullopt,
                     " cannot find file: .ASM\n" + kPrompt + kNoInput, 2, {}, {}},
-        SessionCase{"DirectoryIsNotASource", {"DIR"}, std::nullopt,
-                    " cannot find file: DIR.ASM\n" + kPrompt + kNoInput, 2, {}, {"DIR.OBJ"}},
+        // Named on standard error, as a FIFO is, without a prompt.
+        SessionCase{"DirectoryIsNotASource", {"DIR"}, std::nullopt, "", 2, {}, {"DIR.OBJ"}},
         // Errors loop even though the named source exists.
         SessionCase{"InvalidSwitchPromptsAgain", {"TEST", "+Q"}, "TEST\n",
                     "invalid switch option\n" + kPrompt + kEmptyRun, 0, {"TEST.OBJ"}, {}},

@@ -230,12 +230,55 @@ TEST(UndocumentedLevels, TheOptionOpensLevelTwo) {
   }
 }
 
+// Without the option a name of the undocumented set is an ordinary name; in the editor forms a
+// note after its diagnostic says which option makes it an instruction. The console form and
+// the listing stay as they were.
+TEST(UndocumentedLevels, EditorFormsNoteTheOptionAfterTheirNames) {
+  const auto note = [](const char* place, const char* name) {
+    return std::string(place) + ": note: " + name +
+           " is a name of the undocumented instructions; --undocumented enables it\n";
+  };
+  struct Case {
+    const std::string* program;
+    const char* source;
+    std::vector<std::string> args;
+    std::string errors;
+  } cases[] = {
+      {&kCrossZ80, " SLL B\r\n LD A,IXH\r\n", {"--diagnostic-format=gnu"},
+       "TEST.ASM:1:4: warning: undefined opcode [20]\n" + note("TEST.ASM:1:4", "SLL") +
+           "TEST.ASM:2:7: warning: undefined symbol on second pass [40]\n" +
+           note("TEST.ASM:2:7", "IXH")},
+      {&kCross85, "\tdsub\r\n\tNOP\r\n", {"--diagnostic-format=vc"},
+       "TEST.ASM(1,5): warning 20: undefined opcode\n" + note("TEST.ASM(1,5)", "DSUB")},
+      // An ordinary name, and the set known: no note.
+      {&kCrossZ80, " SLLX B\r\n", {"--diagnostic-format=gnu"},
+       "TEST.ASM:1:5: warning: undefined opcode [20]\n"},
+      {&kCrossZ80, " SLL B,C\r\n", {"--diagnostic-format=gnu", "--undocumented"},
+       "TEST.ASM:1:7: warning: unnecessary expressions [7]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> args = c.args;
+    args.push_back("--quiet");
+    ScratchAssembly editor = AssembleInScratch(*c.program, c.source, args);
+    EXPECT_EQ(editor.run.errors, c.errors);
+    ScratchAssembly console = AssembleInScratch(*c.program, c.source);
+    EXPECT_EQ(console.run.output.find("note"), std::string::npos) << console.run.output;
+    EXPECT_EQ(console.listing.find("note"), std::string::npos) << console.listing;
+  }
+}
+
 TEST(UndocumentedLevels, HelpNamesTheOption) {
   for (const std::string& program : kEachProgram) {
     fs::path dir = MakeScratchDir();
     RunResult help = RunProgram(program, {"--help"}, dir);
     RemoveScratchDir(dir);
     EXPECT_NE(help.output.find("\n  --undocumented "), std::string::npos) << help.output;
+    // Each program names its own instructions only.
+    const bool z80 = program == kCrossZ80;
+    EXPECT_EQ(help.output.find(z80 ? "DSUB" : "IXH"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find(z80 ? "(SLL, IXH, IXL, ...)" : "(ARHL, DSUB, JK, ...)"),
+              std::string::npos) << help.output;
   }
 }
 
