@@ -192,6 +192,9 @@ bool IsDirectory(const HostFile&) { return false; }
 
 bool IsRegularFile(const HostFile&) { return true; }
 
+// The page's files have no links and no length limit: a name is missing, nothing more.
+std::string WhyNameIsNoSource(const HostFile&) { return ""; }
+
 long long FileSizeOf(const HostFile& file) {
   return static_cast<long long>(PageSize(Handle(file)));
 }
