@@ -67,6 +67,12 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wauto increment not allowed",
     "Windirection not allowed",
     "Wright bracket expected",
+    "", "", "", "", "", "",
+    "E.ELSEIF, .ELSE or .ENDIF without .IF",
+    "E.ELSEIF or .ELSE after .ELSE",
+    "E.IF without .ENDIF, opened in line",
+    "Econdition must be evaluateable on first pass",
+    "Wname expected after .IFDEF or .IFNDEF",
 };
 
 // A name of the undocumented instructions, which the run does not know without
@@ -92,17 +98,19 @@ bool ForEditor(const AssemblyState& state) {
 // file as it was opened, the line and the column as that kind of editor counts them (a tab to
 // the next tab stop of 8 for GNU, one character for Visual Studio), the column when there is
 // one.
-void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
+void ReportToEditor(AssemblyState& state, const QueuedDiagnostic& entry) {
+  const int code = entry.code;
+  const uint32_t wideColumn = entry.wideColumn;
   const std::string& file = state.sourceFile.hostPath;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
-  std::string_view text = MessageText(code);
+  const std::string text = DiagnosticText(entry, code);
   const long long line = EditorLineOfLineStart(state);
   const bool gnu = state.options->diagnosticFormat == DiagnosticFormat::Gnu;
   const EditorColumns columns = EditorColumnsOf(state, wideColumn);
   const uint32_t column = gnu ? columns.screen : columns.characters;
   char place[48] = "";
   if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
-  char tail[160];
+  char tail[192];
   if (gnu) {
     if (column != 0) place[0] = ':';
     std::snprintf(tail, sizeof tail, ":%lld%s: %s: %.*s [%d]", line, place, kind,
@@ -127,8 +135,14 @@ void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
 }  // namespace
 
 std::string_view MessageRow(int code) {
-  if (code < 1 || code > kMessageCount) return "E";
+  if (code < 1 || code > kMessageCount || kMessages[code].empty()) return "E";
   return kMessages[code];
+}
+
+std::string DiagnosticText(const QueuedDiagnostic& entry, int code) {
+  std::string text(MessageText(code));
+  if (entry.namedLine != 0) text.append(" ").append(std::to_string(entry.namedLine));
+  return text;
 }
 
 std::string_view MessageText(int code) { return MessageRow(code).substr(1); }
@@ -153,13 +167,18 @@ void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
+void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line) {
+  QueueDiagnosticWithoutColumn(state, code);
+  state.errorQueue[state.errorCount].namedLine = line;
+}
+
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
   if (ForEditor(state)) {
-    ReportToEditor(state, entry.code, entry.wideColumn);
+    ReportToEditor(state, entry);
     return;
   }
-  char line[160];
-  std::string_view text = MessageText(entry.code);
+  char line[192];
+  const std::string text = DiagnosticText(entry, entry.code);
   std::snprintf(line, sizeof line, " ***** %.*s in line %6d,column=%3d",
                 static_cast<int>(text.size()), text.data(),
                 static_cast<int>(state.lineCount + 1), entry.column);
@@ -168,11 +187,11 @@ void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) 
 
 void ShowPassTwoDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
   if (ForEditor(state)) {
-    ReportToEditor(state, entry.code, entry.wideColumn);
+    ReportToEditor(state, entry);
     return;
   }
-  char line[160];
-  std::string_view text = MessageText(entry.code);
+  char line[192];
+  const std::string text = DiagnosticText(entry, entry.code);
   std::snprintf(line, sizeof line, "%.*s on line:%.6s column:%d",
                 static_cast<int>(text.size()), text.data(), state.currentLineNumber,
                 entry.column);

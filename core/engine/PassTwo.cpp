@@ -4,6 +4,7 @@
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
 #include "core/channels/SourceReader.h"
+#include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/EquateFile.h"
@@ -58,6 +59,7 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
 void ExecuteExtendedRecord(AssemblyState& state) {
   switch (static_cast<ExtendedRecord>(StreamGet(state))) {
     case ExtendedRecord::None: break;
+    case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }
