@@ -38,6 +38,10 @@ struct Project {
   std::string Read(const std::string& name) const { return scratch.Read(name); }
 };
 
+// The source named "main" on the command line, as the host opened it: on Windows by its DOS
+// name, with the extension added in capitals.
+std::string MainSource() { return Host().caseSensitiveNames ? "main.asm" : "MAIN.ASM"; }
+
 // The lines a listing gives the source text of, and the marks around each included file.
 std::vector<std::string> ListedTexts(const std::string& listing) {
   std::vector<std::string> texts;
@@ -190,7 +194,7 @@ TEST(Include, NestingStopsAtThirtyTwoFiles) {
   ASSERT_EQ(lines.size(), 33u) << run.errors;
   EXPECT_EQ(lines[0], "In file included from f31.asm:2,");
   EXPECT_EQ(lines[1], "                 from f30.asm:2,");
-  EXPECT_EQ(lines[31], "                 from main.asm:1:");
+  EXPECT_EQ(lines[31], "                 from " + MainSource() + ":1:");
   EXPECT_EQ(lines[32], "f32.asm:2:18: error: includes nested deeper than 32 files [60]");
   EXPECT_EQ(ParseIntelHex(project.Read("MAIN.OBJ")).bytes.size(), 32u);
 }
@@ -230,10 +234,10 @@ TEST(Include, AFaultIsPlacedInItsOwnFileInEveryForm) {
     run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
     EXPECT_EQ(run.errors,
               "In file included from lib/outer.asm:2,\n"
-              "                 from main.asm:3:\n"
+              "                 from " + MainSource() + ":3:\n"
               "lib/inner.asm:2:19: warning: unnecessary expressions [7]\n"
               "In file included from lib/outer.asm:2,\n"
-              "                 from main.asm:3:\n"
+              "                 from " + MainSource() + ":3:\n"
               "lib/inner.asm:3:17: warning: undefined symbol on second pass [40]\n");
     run = project.Run(program, {"main", "--quiet", "--diagnostic-format=vc"});
     EXPECT_EQ(run.errors,
