@@ -33,7 +33,7 @@ void WriteDependencyFile(AssemblyState& state) {
   for (const SourceFileEntry& file : state.sourceFiles) {
     if (std::find(inputs.begin(), inputs.end(), file.path) == inputs.end()) inputs.push_back(file.path);
   }
-  HostFile& rule = state.dependencyFile;
+  HostFile rule;
   rule.shortWriteEndsRun = false;  // the outputs are whole without it; the status says so
   if (!CreateEmpty(rule, name)) {
     ReportIncompleteFile(rule, "create");

@@ -128,7 +128,7 @@ struct AssemblyState {
   Token token;
 
   HostFile sourceFile, listingFile, objectFile, symbolFile, streamFile, exprFile;
-  HostFile imageFile, equateFile, dependencyFile;
+  HostFile imageFile, equateFile;
   LoadedImages images;
 
   // Source reader.
@@ -171,16 +171,6 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
-
-  // Projects of many files: the files read, the file the reader is in, the files that
-  // include it (innermost last), and an include pass one carries out after its line's end.
-  std::vector<SourceFileEntry> sourceFiles;
-  uint16_t currentFile = 0;
-  std::vector<std::unique_ptr<IncludeFrame>> includeStack;
-  std::unique_ptr<IncludeFrame> pendingInclude;
-  uint16_t pendingFile = 0;
-  bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
-  std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;
@@ -237,6 +227,16 @@ struct AssemblyState {
 
   PassOneState passOne;
   PassTwoState passTwo;
+
+  // Projects of many files: the files read, the file the reader is in, the files that
+  // include it (innermost last), and an include pass one carries out after its line's end.
+  std::vector<SourceFileEntry> sourceFiles;
+  uint16_t currentFile = 0;
+  std::vector<std::unique_ptr<IncludeFrame>> includeStack;
+  std::unique_ptr<IncludeFrame> pendingInclude;
+  uint16_t pendingFile = 0;
+  bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
+  std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 };
 
 // A fresh state bound to the options and the back-end of this program start.
