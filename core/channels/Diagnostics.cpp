@@ -143,7 +143,7 @@ void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
 void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
                          uint32_t wideColumn) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
-  state.errorQueue[state.errorCount] = {code, column, wideColumn};
+  state.errorQueue[state.errorCount] = {code, column, 0, wideColumn};
 }
 
 void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code) {

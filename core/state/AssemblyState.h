@@ -24,8 +24,8 @@ constexpr int kSegmentSlots = 256;
 struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
-  uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
   uint16_t note = 0;        // 1 + the index of a text shown after the message, or 0
+  uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
 };
 
 // An editor's line at the start of a source block: where the line begins and the screen
