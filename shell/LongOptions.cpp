@@ -64,6 +64,7 @@ struct LongOptionRow {
   std::string_view help;       // --help text; each '\n' starts a line under the first
   // Sets what the option sets; returns what is wrong with the value, or "" when it is good.
   std::string (*apply)(Options& options, LongOptionOutcome& request, std::string_view value);
+  bool valueOptional = false;  // the value only after "=": the next argument is never taken
 };
 
 constexpr LongOptionRow kLongOptions[] = {
@@ -103,6 +104,21 @@ constexpr LongOptionRow kLongOptions[] = {
        options.outputDirectory = folder;
        return "";
      }},
+    {"--include-dir", true, "--include-dir=DIR",
+     "look for .INCLUDE and .INCBIN files in DIR\nafter the including file's folder;\nrepeated: searched in the order given",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --include-dir needs a folder";
+       options.includeFolders.emplace_back(value);
+       return "";
+     }},
+    {"--deps", true, "--deps[=FILE]",
+     "also a make rule: the files written depend\non the source and every file it reads\n(NAME.D beside the outputs by default)",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       options.depsRequested = true;
+       options.depsName = value;
+       return "";
+     },
+     true},
     {"--no-prompt", false, "--no-prompt", "never prompt: without a usable source the\nrun ends with status 2",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.noPrompt = true;
@@ -265,7 +281,7 @@ std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int ar
   if (equals != std::string_view::npos) {
     if (!row->takesValue) return UnknownOption(argument);
     value = argument.substr(equals + 1);
-  } else if (row->takesValue) {
+  } else if (row->takesValue && !row->valueOptional) {
     if (index + 1 >= argc) {
       std::string missing("option ");
       missing.append(name).append(" needs a value");
@@ -307,8 +323,8 @@ constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
 (object file), NAME.LST (listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O
 with segments); NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU
-(--symbols=equ). A large source spills into files of the run's own, beside
-the outputs, that no other run shares and none leaves behind.
+(--symbols=equ), NAME.D (--deps). A large source spills into files of the run's
+own, beside the outputs, that no other run shares and none leaves behind.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered

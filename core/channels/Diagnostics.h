@@ -17,9 +17,6 @@ constexpr int kMessageCount = 67;
 std::string_view MessageRow(int code);
 std::string_view MessageText(int code);
 char MessageClass(int code);
-// The text of a queued diagnostic (its code given, pass two having added 128 to carried ones),
-// followed by the line it names, if any.
-std::string DiagnosticText(const QueuedDiagnostic& entry, int code);
 
 void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column);
 // The same with the column's unwrapped value known (pass two, from the expression list).
@@ -28,6 +25,11 @@ void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
 // Queues with no position (no caret), also on a line longer than 255 characters, where a
 // column of 0 could be one of 256 that wrapped.
 void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code);
+// Queues with a text shown after the message (the file a directive names).
+void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, std::string note);
+// The message of a queued diagnostic (pass two having added 128 to carried ones), followed by
+// the line it names and its note, if any.
+std::string DiagnosticText(const AssemblyState& state, const QueuedDiagnostic& entry);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
 // Queues with no position, naming a line of the source in its text (where a block began).

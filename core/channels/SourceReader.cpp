@@ -168,7 +168,9 @@ void FillSourceBlock(AssemblyState& state) {
     }
     if (count != kBlockSize) state.sourceAtEof = true;
     if (count > 0) state.bytesRead += count;
-    if (state.sourceAtEof && !state.inPassOne && state.bytesRead < state.firstPassBytes) {
+    // Only the main source: an included file is checked against its size and time instead.
+    if (state.sourceAtEof && !state.inPassOne && state.includeStack.empty() &&
+        state.bytesRead < state.firstPassBytes) {
       FailIoBecause("read", state.sourceFile.name, "the file became shorter during the assembly");
     }
   }

@@ -5,6 +5,7 @@
 #include "core/channels/ExpressionList.h"
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
+#include "core/directives/FileDirectives.h"
 #include "core/directives/ListingDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/expr/ExpressionParser.h"
@@ -123,6 +124,7 @@ void AssembleEnd(AssemblyState& state) {
     DropLastExpression(state);
   }
   state.sourceEnded = true;
+  state.endDirectiveSeen = true;
 }
 
 void AssembleEndOfFile(AssemblyState& state) {
@@ -160,14 +162,14 @@ void RunDirective(AssemblyState& state, Directive directive) {
 // an undefined opcode.
 void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
   switch (directive) {
+    case ExtendedDirective::Include: AssembleInclude(state); break;
+    case ExtendedDirective::Incbin: AssembleIncbin(state); break;
     case ExtendedDirective::If:
     case ExtendedDirective::Elseif:
     case ExtendedDirective::Else:
     case ExtendedDirective::Endif:
     case ExtendedDirective::Ifdef:
     case ExtendedDirective::Ifndef: AssembleConditional(state, directive); break;
-    case ExtendedDirective::Include:
-    case ExtendedDirective::Incbin:
     case ExtendedDirective::Macro:
     case ExtendedDirective::Endm:
     case ExtendedDirective::Local:

@@ -6,10 +6,12 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
+#include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/directives/CommandLineNames.h"
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DirectiveDispatch.h"
+#include "core/directives/FileDirectives.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
@@ -112,13 +114,15 @@ void PassUntakenLines(AssemblyState& state) {
 void RunPassOne(AssemblyState& state) {
   SetUpPassOne(state);
   NextToken(state);
-  while (!state.sourceEnded) {
+  // The end of an included file is only a step back into the file that included it.
+  while (!state.sourceEnded || ResumeIncludingFile(state)) {
     StartStatement(state);
     AssembleStatement(state);
     EndLine(state);
     ++state.lineCount;
   }
   CloseBlocksAtFileEnd(state, 0);
+  ReturnToSource(state);
   FinishPassOne(state);
 }
 
@@ -138,6 +142,9 @@ void SetUpPassOne(AssemblyState& state) {
   state.startAddress = 0;
   state.sourceEnded = false;
   state.errorCount = 0;
+  state.endDirectiveSeen = false;
+  state.sourceFiles.clear();
+  RecordSourceFile(state, state.sourceFile, false);
 
   ResetCodeStream(state);
   ResetExprList(state);
@@ -178,9 +185,13 @@ void AssembleStatement(AssemblyState& state) {
 void ReportPassOneDiagnostics(AssemblyState& state) {
   for (int i = 1; i <= state.errorCount; ++i) {
     const QueuedDiagnostic& entry = state.errorQueue[i];
-    StreamPut(state, RecordType::CarriedDiagnostic);
-    StreamPut(state, entry.code);
-    StreamPut(state, entry.column);
+    if (entry.note != 0) {
+      StreamNotedDiagnostic(state, entry);
+    } else {
+      StreamPut(state, RecordType::CarriedDiagnostic);
+      StreamPut(state, entry.code);
+      StreamPut(state, entry.column);
+    }
     ShowPassOneDiagnostic(state, entry);
   }
 }
@@ -191,6 +202,7 @@ void EndLine(AssemblyState& state) {
     PassUntakenLines(state);
     return;
   }
+  if (state.pendingInclude != nullptr) [[unlikely]] BeginPendingInclude(state);
   if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
   state.errorCount = 0;
   state.passOne.lineEndWritten = false;

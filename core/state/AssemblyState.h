@@ -10,6 +10,7 @@
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
 #include "core/state/Options.h"
+#include "core/state/SourcePlace.h"
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
 #include "platform/HostFile.h"
@@ -23,6 +24,7 @@ constexpr int kSegmentSlots = 256;
 struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
+  uint16_t note = 0;        // 1 + the index of a text shown after the message, or 0
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
   int32_t namedLine = 0;    // a line the message names after its text (where a block began), or 0
 };
@@ -40,6 +42,30 @@ struct HeldBlock {
   int32_t length = 0;
   EditorCarry carry;
   uint8_t bytes[kBlockSize];
+};
+
+// Everything the source reader keeps of the file it reads, set aside while an included file
+// is read: the fields of AssemblyState of the same names, swapped with them.
+struct ReaderFile {
+  HostFile file;
+  uint8_t buffer[kBlockSize + kSourceTail] = {};
+  int32_t pos = 1, end = 0;
+  bool atEof = false, sourceEnded = false, columnAtEnd = false;
+  uint8_t currentChar = ' ';
+  int64_t blockOffset = 0, bytesRead = 0, lineStartOffset = 0, countedTo = 0;
+  int64_t lineFeeds = 0, carriageReturns = 0;
+  bool lineStartCounted = false;
+  int64_t lineStartFeeds = 0, lineStartReturns = 0, lastFeedEnd = 0, lastReturnEnd = 0;
+  int64_t editorLineStart = 0, lineBreakOffset = -1, breakSearchedTo = 0, columnAdjust = 0;
+  EditorCarry blockCarry;
+  HeldBlock heldBlocks[2];
+};
+
+// A file whose reading an .INCLUDE interrupted, and where in it the .INCLUDE stands.
+struct IncludeFrame {
+  ReaderFile reader;
+  IncludeLevel level;
+  size_t conditionDepth = 0;   // the .IF blocks open where the included file began
 };
 
 struct WideEntryColumn {
@@ -227,6 +253,16 @@ struct AssemblyState {
   PassOneState passOne;
   PassTwoState passTwo;
   ConditionalStack conditions;
+
+  // Projects of many files: the files read, the file the reader is in, the files that
+  // include it (innermost last), and an include pass one carries out after its line's end.
+  std::vector<SourceFileEntry> sourceFiles;
+  uint16_t currentFile = 0;
+  std::vector<std::unique_ptr<IncludeFrame>> includeStack;
+  std::unique_ptr<IncludeFrame> pendingInclude;
+  uint16_t pendingFile = 0;
+  bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
+  std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 };
 
 // A fresh state bound to the options and the back-end of this program start.

@@ -84,6 +84,10 @@ EM_JS(int, PageIsFileOf, (int handle, const char* path), {
   return node !== undefined && node === Module.openFiles[handle].node;
 });
 
+EM_JS(int, PageSameNode, (int first, int second), {
+  return Module.openFiles[first].node === Module.openFiles[second].node;
+});
+
 EM_JS(int, PageHasFile, (const char* path), {
   return Module.hostFiles !== undefined && Module.hostFiles.has(UTF8ToString(path));
 });
@@ -92,9 +96,11 @@ namespace {
 
 enum PageMode { kRead = 0, kCreate = 1, kAppend = 2, kSpill = 3 };
 
+// The page reports the POSIX numbers of a missing file and a folder; this host's own errno
+// numbers differ, and strerror and LastFailureWasMissing read those.
 bool Succeeded(int result) {
   if (result >= 0) return true;
-  errno = -result;
+  errno = result == -2 ? ENOENT : result == -21 ? EISDIR : EIO;
   return false;
 }
 
@@ -146,6 +152,33 @@ std::string MapHostPath(std::string_view dosName, bool) {
 
 bool OpenForReading(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, kRead);
+}
+
+// The files a source names are page paths as well: both separators, no drives.
+bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+  return OpenWith(file, hostPath, kRead);
+}
+
+bool IsAbsoluteHostPath(std::string_view path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\');
+}
+
+size_t HostFolderLength(std::string_view path) {
+  size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+bool LastFailureWasMissing() { return errno == ENOENT; }
+
+bool SameOpenFile(const HostFile& first, const HostFile& second) {
+  return PageSameNode(Handle(first), Handle(second)) != 0;
+}
+
+FileStamp StampOf(const HostFile& file) {
+  FileStamp stamp;
+  stamp.size = static_cast<long long>(PageSize(Handle(file)));
+  stamp.modified = static_cast<long long>(PageTime(Handle(file)) * 1000.0);
+  return stamp;
 }
 
 bool CreateEmpty(HostFile& file, std::string_view dosName) {

@@ -23,6 +23,20 @@ const struct {
                    {"com", "TEST.COM", true},      {"equ", "TEST.EQU", false}};
 const std::vector<std::string> kPrograms = {"crossz80", "cross85"};
 
+// A project file's bytes: source lines with CR LF ends, or the bytes of pairs of hex digits.
+std::string FileBytes(bool hex, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    if (!hex) {
+      bytes += line + "\r\n";
+      continue;
+    }
+    std::istringstream in(line);
+    for (std::string pair; in >> pair;) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+  }
+  return bytes;
+}
+
 bool IsShownKind(const std::string& info) {
   return std::find(kShownKinds.begin(), kShownKinds.end(), info) != kShownKinds.end();
 }
@@ -100,6 +114,10 @@ struct Scanner {
       size_t blockIndex = at;
       ShownOutput shown;
       if (!ReadBlock(info, shown.lines)) return;
+      if (info.rfind("asm ", 0) == 0 || info.rfind("hex ", 0) == 0) {
+        example.files.emplace_back(Trim(info.substr(4)), FileBytes(info[0] == 'h', shown.lines));
+        continue;
+      }
       if (!IsShownKind(info)) {
         Fault(blockIndex, "unknown block kind `" + info +
                               "` in the example (listing, console, stderr, object, symbols, "
@@ -250,6 +268,10 @@ std::string CheckDocExample(const DocExample& example, const std::string& progra
   std::string source;
   for (const std::string& line : example.source) source += line + "\r\n";
   WriteFileText(dir / "TEST.ASM", source);
+  for (const auto& [name, bytes] : example.files) {
+    fs::create_directories((dir / name).parent_path());
+    WriteFileText(dir / name, bytes);
+  }
   std::vector<std::string> args = {"TEST"};
   args.insert(args.end(), example.arguments.begin(), example.arguments.end());
   RunResult run = RunProgram(programPath, args, dir);

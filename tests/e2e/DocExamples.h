@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One fenced block that shows output: its kind (listing, console, stderr, object, symbols,
@@ -21,6 +22,9 @@ struct DocExample {
   std::string program;
   std::vector<std::string> arguments;
   std::vector<std::string> source;
+  // The other files of a project, from the blocks `asm NAME` (lines) and `hex NAME` (bytes as
+  // pairs of hex digits) after the source: each written as NAME beside it.
+  std::vector<std::pair<std::string, std::string>> files;
   std::vector<ShownOutput> shown;
 };
 
