@@ -246,6 +246,24 @@ TEST(Include, AFaultIsPlacedInItsOwnFileInEveryForm) {
   }
 }
 
+// A block of .IF ends with the file that opened it: one left open in an included file is a
+// fault there, and the including file's own blocks go on; an .INCLUDE in a branch not taken
+// is not opened, so a missing file there is no fault.
+TEST(Include, ConditionalBlocksEndWithTheirFile) {
+  Project project;
+  project.Source("main.asm", {"\t.IF 1", "\t.INCLUDE \"open.asm\"", "\t.IF 0",
+                              "\t.INCLUDE \"missing.asm\"", "\t.ENDIF", "\tNOP", "\t.ENDIF"});
+  project.Source("open.asm", {"\t.IF 0", "\tDB\tBAD"});
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    RunResult run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":2:\n"
+                          "open.asm:3: error: .IF without .ENDIF, opened in line 3 [65]\n");
+    EXPECT_EQ(project.Read("MAIN.OBJ"), ":0100000000FF\r\n:00000001FF\r\n");
+  }
+}
+
 // The bytes of a file, whole, from an offset, or a stretch of it, placed as .DB places them;
 // a range outside the file places nothing.
 TEST(Incbin, PlacesTheFilesBytesOrNothing) {
