@@ -56,11 +56,12 @@ std::string BadValue(std::string_view option, std::string_view value, std::strin
 
 struct LongOptionRow {
   std::string_view name;       // "--diagnostic-format"
-  bool takesValue;
+  bool takesValue;             // with valueOptional, only after "=": --sld or --sld=FILE
   std::string_view usage;      // as --help shows it, at most 28 characters
   std::string_view help;       // --help text; each '\n' starts a line under the first
   // Sets what the option sets; returns what is wrong with the value, or "" when it is good.
   std::string (*apply)(Options& options, LongOptionOutcome& request, std::string_view value);
+  bool valueOptional = false;
 };
 
 constexpr LongOptionRow kLongOptions[] = {
@@ -185,6 +186,13 @@ constexpr LongOptionRow kLongOptions[] = {
        }
        return BadValue("--symbols", value, "unknown symbol file format (equ is known)");
      }},
+    {"--sld", true, "--sld[=FILE]", "also NAME.SLD (or FILE): the debug map of\nsource lines, labels and equates that\nDeZog and its emulators read",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       options.sldRequested = true;
+       options.sldGivenName = value;
+       return "";
+     },
+     true},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -214,7 +222,7 @@ std::string ApplyLongOption(Options& options, LongOptionOutcome& request, int ar
   if (equals != std::string_view::npos) {
     if (!row->takesValue) return UnknownOption(argument);
     value = argument.substr(equals + 1);
-  } else if (row->takesValue) {
+  } else if (row->takesValue && !row->valueOptional) {
     if (index + 1 >= argc) {
       std::string missing("option ");
       missing.append(name).append(" needs a value");
@@ -256,7 +264,7 @@ constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
 (object file), NAME.LST (listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O
 with segments); NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU
-(--symbols=equ). A large source spills into files of the run's own that no
+(--symbols=equ), NAME.SLD (--sld). A large source spills into files of the run's own that no
 other run shares and none leaves behind.
 
 Exit status:

@@ -22,6 +22,7 @@ enum : uint8_t {
 // and reads it.
 enum class ExtendedRecord : uint8_t {
   None = 0,
+  SldLine = 32,       // what the debug map needs of one line (SldFile)
 };
 
 // The spill file has no name; messages call it this.

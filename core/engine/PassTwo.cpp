@@ -10,6 +10,7 @@
 #include "core/output/ListingFile.h"
 #include "core/output/MemoryImage.h"
 #include "core/output/ObjectFile.h"
+#include "core/output/SldFile.h"
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -58,6 +59,7 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
 void ExecuteExtendedRecord(AssemblyState& state) {
   switch (static_cast<ExtendedRecord>(StreamGet(state))) {
     case ExtendedRecord::None: break;
+    case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }
@@ -72,6 +74,7 @@ void SetUpPassTwo(AssemblyState& state) {
   two.listByteCount = 0;
   two.recordByte = 0;
   OpenListing(state);
+  OpenSldFile(state);
   RewindSource(state);
 }
 
@@ -104,6 +107,7 @@ void RunPassTwo(AssemblyState& state) {
   FinishObjectOutput(state);
   WriteMemoryImages(state);
   WriteEquateFile(state);
+  CloseSldFile(state);
 }
 
 void ExecuteRecord(AssemblyState& state) {
