@@ -264,8 +264,8 @@ constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
 (object file), NAME.LST (listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O
 with segments); NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU
-(--symbols=equ), NAME.SLD (--sld). A large source spills into files of the run's own that no
-other run shares and none leaves behind.
+(--symbols=equ), NAME.SLD (--sld). A large source spills into files of the
+run's own that no other run shares and none leaves behind.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered
