@@ -314,16 +314,21 @@ TEST(SldFile, LinesAndColumnsAsTheEditorShowsThem) {
 // Where the map goes: beside the other outputs, in the --output-dir folder, or the file named.
 TEST(SldFile, NamedAndPlaced) {
   ScratchFolder scratch;
-  scratch.Write("prog.asm", "\tNOP\r\n");
+  scratch.Write("PROG.ASM", "\tNOP\r\n");
   fs::create_directory(scratch.dir / "out");
   RunResult placed = RunProgram(kCross85, {"prog", "--sld", "--output-dir=out", "--quiet"}, scratch.dir);
   EXPECT_EQ(placed.exitStatus, 0) << placed.errors;
   EXPECT_TRUE(scratch.Has("out/PROG.SLD"));
   RunResult named = RunProgram(kCross85, {"prog", "--sld=map.sld", "--output-dir=out", "--quiet"}, scratch.dir);
   EXPECT_EQ(named.exitStatus, 0) << named.errors;
-  EXPECT_EQ(scratch.Read("map.sld"), Lf({kVersionLine, "prog.asm|1||0|-1|-1|Z|pages.size:65536,"
+  EXPECT_EQ(scratch.Read("map.sld"), Lf({kVersionLine, "PROG.ASM|1||0|-1|-1|Z|pages.size:65536,"
                                          "pages.count:32,slots.count:1,slots.adr:0",
-                                         "prog.asm|1:9||0|0|0|T|"}));
+                                         "PROG.ASM|1:9||0|0|0|T|"}));
+  // A map that would be the source is refused as any such output.
+  RunResult overwriting = RunProgram(kCross85, {"prog", "--sld=PROG.ASM", "--no-prompt"}, scratch.dir);
+  EXPECT_EQ(overwriting.exitStatus, 2);
+  EXPECT_NE(overwriting.output.find("output file would overwrite source: PROG.ASM"), std::string::npos);
+  EXPECT_EQ(scratch.Read("PROG.ASM"), "\tNOP\r\n");
   // A folder in the map's place ends the run as any output that cannot be created.
   fs::create_directory(scratch.dir / "PROG.SLD");
   RunResult refused = RunProgram(kCross85, {"prog", "--sld", "--quiet"}, scratch.dir);
