@@ -70,6 +70,23 @@ bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name 
 // whose current drive is C).
 bool NamesOneFile(std::string_view first, std::string_view second);
 DateTime ModificationTime(const HostFile& file);
+
+// The files a source names (.INCLUDE, .INCBIN) are host paths, never DOS forms: on POSIX a
+// backslash is part of a name and names match with their case, as the host matches them.
+bool OpenHostPathForReading(HostFile& file, std::string_view hostPath);
+bool IsAbsoluteHostPath(std::string_view path);
+// The length of the path's folder part, its last separator included; 0 for a bare name.
+size_t HostFolderLength(std::string_view path);
+// The last failed open found no such file or folder (rather than one it may not read).
+bool LastFailureWasMissing();
+bool SameOpenFile(const HostFile& first, const HostFile& second);
+// What tells a file that changed since it was read: its size and modification time.
+struct FileStamp {
+  long long size = -1;
+  long long modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const HostFile& file);
 // "" when the host path names a folder files can be created in, else the system's reason.
 std::string FolderWriteProblem(const std::string& hostPath);
 // A host time split into local date and time fields.

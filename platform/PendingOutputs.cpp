@@ -36,6 +36,15 @@ bool AddPendingOutput(std::string_view hostPath) {
   return true;
 }
 
+std::vector<std::string> PendingOutputPaths() {
+  std::vector<std::string> paths;
+  int count = pendingCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (pendingArmed[i].load()) paths.emplace_back(pendingPath[i]);
+  }
+  return paths;
+}
+
 void ReleasePendingOutputs() {
   int count = pendingCount.load();
   for (int i = 0; i < count; ++i) pendingArmed[i].store(false);

@@ -56,12 +56,12 @@ std::string BadValue(std::string_view option, std::string_view value, std::strin
 
 struct LongOptionRow {
   std::string_view name;       // "--diagnostic-format"
-  bool takesValue;             // with valueOptional, only after "=": --sld or --sld=FILE
+  bool takesValue;
   std::string_view usage;      // as --help shows it, at most 28 characters
   std::string_view help;       // --help text; each '\n' starts a line under the first
   // Sets what the option sets; returns what is wrong with the value, or "" when it is good.
   std::string (*apply)(Options& options, LongOptionOutcome& request, std::string_view value);
-  bool valueOptional = false;
+  bool valueOptional = false;  // the value only after "=": the next argument is never taken
 };
 
 constexpr LongOptionRow kLongOptions[] = {
@@ -101,6 +101,21 @@ constexpr LongOptionRow kLongOptions[] = {
        options.outputDirectory = folder;
        return "";
      }},
+    {"--include-dir", true, "--include-dir=DIR",
+     "look for .INCLUDE and .INCBIN files in DIR\nafter the including file's folder;\nrepeated: searched in the order given",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --include-dir needs a folder";
+       options.includeFolders.emplace_back(value);
+       return "";
+     }},
+    {"--deps", true, "--deps[=FILE]",
+     "also a make rule: the files written depend\non the source and every file it reads\n(NAME.D beside the outputs by default)",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       options.depsRequested = true;
+       options.depsName = value;
+       return "";
+     },
+     true},
     {"--no-prompt", false, "--no-prompt", "never prompt: without a usable source the\nrun ends with status 2",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.noPrompt = true;

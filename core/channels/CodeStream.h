@@ -22,6 +22,9 @@ enum : uint8_t {
 // and reads it.
 enum class ExtendedRecord : uint8_t {
   None = 0,
+  // An .INCLUDE's file begins (the index of the file in the table, high byte first) and
+  // ends; a diagnostic with a note (code, column, then the note's number, high byte first).
+  IncludeBegins = 1, IncludeEnds = 2, NotedDiagnostic = 3,
   SldLine = 32,       // what the debug map needs of one line (SldFile)
 };
 

@@ -1,8 +1,10 @@
 #include "core/channels/Diagnostics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -67,6 +69,12 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wauto increment not allowed",
     "Windirection not allowed",
     "Wright bracket expected",
+    "Efile not found:",
+    "Ecannot read file:",
+    "Efile is already being included:",
+    "Eincludes nested deeper than 32 files",
+    "Eoffset or length outside the file:",
+    "Efile name in double quotes expected",
 };
 
 bool ForEditor(const AssemblyState& state) {
@@ -77,27 +85,43 @@ bool ForEditor(const AssemblyState& state) {
 // file as it was opened, the line and the column as that kind of editor counts them (a tab to
 // the next tab stop of 8 for GNU, one character for Visual Studio), the column when there is
 // one.
-void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
+// GCC's lines before a fault in an included file: each file that includes it, innermost
+// first, with the line of its .INCLUDE.
+void ReportIncludeChain(const AssemblyState& state) {
+  const auto& stack = state.includeStack;
+  for (size_t level = stack.size(); level-- > 0;) {
+    const IncludeLevel& from = stack[level]->level;
+    std::string line = level + 1 == stack.size() ? "In file included from " : "                 from ";
+    line += state.sourceFiles[from.file].path;
+    line += ':' + std::to_string(from.line) + (level == 0 ? ':' : ',');
+    ConsoleErrorLine(line);
+  }
+}
+
+void ReportToEditor(AssemblyState& state, const QueuedDiagnostic& entry) {
+  const int code = entry.code;
+  const uint32_t wideColumn = entry.wideColumn;
   const std::string& file = state.sourceFile.hostPath;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
-  std::string_view text = MessageText(code);
+  const std::string noted = entry.note != 0 ? DiagnosticText(state, entry) : std::string();
+  std::string_view text = entry.note != 0 ? std::string_view(noted) : MessageText(code);
   const long long line = EditorLineOfLineStart(state);
   const bool gnu = state.options->diagnosticFormat == DiagnosticFormat::Gnu;
+  if (gnu) ReportIncludeChain(state);
   const EditorColumns columns = EditorColumnsOf(state, wideColumn);
   const uint32_t column = gnu ? columns.screen : columns.characters;
   char place[48] = "";
   if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
-  char tail[160];
+  char head[96];
+  std::string report = file;
   if (gnu) {
     if (column != 0) place[0] = ':';
-    std::snprintf(tail, sizeof tail, ":%lld%s: %s: %.*s [%d]", line, place, kind,
-                  static_cast<int>(text.size()), text.data(), code);
+    std::snprintf(head, sizeof head, ":%lld%s: %s: ", line, place, kind);
+    report.append(head).append(text).append(" [").append(std::to_string(code)).append("]");
   } else {
-    std::snprintf(tail, sizeof tail, "(%lld%s): %s %d: %.*s", line, place, kind, code,
-                  static_cast<int>(text.size()), text.data());
+    std::snprintf(head, sizeof head, "(%lld%s): %s %d: ", line, place, kind, code);
+    report.append(head).append(text);
   }
-  std::string report = file;
-  report += tail;
   ConsoleErrorLine(report);
 }
 
@@ -126,26 +150,41 @@ void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code) {
   QueueDiagnosticWide(state, code, 0, 0);
 }
 
+void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, std::string note) {
+  QueueDiagnostic(state, code, column);
+  state.diagnosticNotes.push_back(std::move(note));
+  state.errorQueue[state.errorCount].note =
+      static_cast<uint16_t>(std::min<size_t>(state.diagnosticNotes.size(), 0xFFFF));
+}
+
+std::string DiagnosticText(const AssemblyState& state, const QueuedDiagnostic& entry) {
+  std::string text(MessageText(entry.code > 128 ? entry.code - 128 : entry.code));
+  if (entry.note != 0 && entry.note <= state.diagnosticNotes.size()) {
+    text.append(" ").append(state.diagnosticNotes[entry.note - 1]);
+  }
+  return text;
+}
+
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
   if (ForEditor(state)) {
-    ReportToEditor(state, entry.code, entry.wideColumn);
+    ReportToEditor(state, entry);
     return;
   }
   char line[160];
-  std::string_view text = MessageText(entry.code);
-  std::snprintf(line, sizeof line, " ***** %.*s in line %6d,column=%3d",
-                static_cast<int>(text.size()), text.data(),
+  const std::string noted = entry.note != 0 ? DiagnosticText(state, entry) : std::string();
+  std::string_view text = entry.note != 0 ? std::string_view(noted) : MessageText(entry.code);
+  std::snprintf(line, sizeof line, " in line %6d,column=%3d",
                 static_cast<int>(state.lineCount + 1), entry.column);
-  ConsoleLine(line);
+  ConsoleLine(std::string(" ***** ").append(text).append(line));
 }
 
 void ShowPassTwoDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
   if (ForEditor(state)) {
-    ReportToEditor(state, entry.code, entry.wideColumn);
+    ReportToEditor(state, entry);
     return;
   }
   char line[160];

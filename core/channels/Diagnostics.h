@@ -3,12 +3,13 @@
 // one carries the queue into the record stream, the listing lists it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct AssemblyState;
 struct QueuedDiagnostic;
 
-constexpr int kMessageCount = 56;
+constexpr int kMessageCount = 62;
 
 // The table row: its first character is the class, 'E' or 'W', then the text.
 std::string_view MessageRow(int code);
@@ -22,6 +23,10 @@ void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
 // Queues with no position (no caret), also on a line longer than 255 characters, where a
 // column of 0 could be one of 256 that wrapped.
 void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code);
+// Queues with a text shown after the message (the file a directive names).
+void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, std::string note);
+// The message of a queued diagnostic with its note.
+std::string DiagnosticText(const AssemblyState& state, const QueuedDiagnostic& entry);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
 // The console line of one diagnostic as pass one finds it and as pass two finds it, or with

@@ -4,6 +4,7 @@
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
 #include "core/directives/DataDirectives.h"
+#include "core/directives/FileDirectives.h"
 #include "core/directives/ListingDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/expr/ExpressionParser.h"
@@ -127,6 +128,7 @@ void AssembleEnd(AssemblyState& state) {
     DropLastExpression(state);
   }
   state.sourceEnded = true;
+  state.endDirectiveSeen = true;
 }
 
 void AssembleEndOfFile(AssemblyState& state) {
@@ -164,8 +166,8 @@ void RunDirective(AssemblyState& state, Directive directive) {
 // an undefined opcode.
 void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
   switch (directive) {
-    case ExtendedDirective::Include:
-    case ExtendedDirective::Incbin:
+    case ExtendedDirective::Include: AssembleInclude(state); break;
+    case ExtendedDirective::Incbin: AssembleIncbin(state); break;
     case ExtendedDirective::If:
     case ExtendedDirective::Elseif:
     case ExtendedDirective::Else:

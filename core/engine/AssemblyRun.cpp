@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/engine/PassOne.h"
+#include "core/output/DependencyFile.h"
 #include "core/engine/PassTwo.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -27,6 +28,7 @@ int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& sourc
   state->inPassOne = false;
   if (!options.quiet) ConsoleLine("second pass");
   RunPassTwo(*state);
+  WriteDependencyFile(*state);
   ReleasePendingOutputs();
   if (!CloseFile(state->sourceFile)) FailIo("close", options.inputName);
   if (!options.quiet) PrintSummary(*state);

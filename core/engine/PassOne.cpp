@@ -6,8 +6,10 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
+#include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/directives/DirectiveDispatch.h"
+#include "core/directives/FileDirectives.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
@@ -57,12 +59,14 @@ void ResolveOperatorWord(AssemblyState& state) {
 void RunPassOne(AssemblyState& state) {
   SetUpPassOne(state);
   NextToken(state);
-  while (!state.sourceEnded) {
+  // The end of an included file is only a step back into the file that included it.
+  while (!state.sourceEnded || ResumeIncludingFile(state)) {
     StartStatement(state);
     AssembleStatement(state);
     EndLine(state);
     ++state.lineCount;
   }
+  ReturnToSource(state);
   FinishPassOne(state);
 }
 
@@ -80,6 +84,9 @@ void SetUpPassOne(AssemblyState& state) {
   state.startAddress = 0;
   state.sourceEnded = false;
   state.errorCount = 0;
+  state.endDirectiveSeen = false;
+  state.sourceFiles.clear();
+  RecordSourceFile(state, state.sourceFile, false);
 
   ResetCodeStream(state);
   ResetExprList(state);
@@ -129,9 +136,13 @@ void AssembleStatement(AssemblyState& state) {
 void ReportPassOneDiagnostics(AssemblyState& state) {
   for (int i = 1; i <= state.errorCount; ++i) {
     const QueuedDiagnostic& entry = state.errorQueue[i];
-    StreamPut(state, RecordType::CarriedDiagnostic);
-    StreamPut(state, entry.code);
-    StreamPut(state, entry.column);
+    if (entry.note != 0) {
+      StreamNotedDiagnostic(state, entry);
+    } else {
+      StreamPut(state, RecordType::CarriedDiagnostic);
+      StreamPut(state, entry.code);
+      StreamPut(state, entry.column);
+    }
     ShowPassOneDiagnostic(state, entry);
   }
 }
@@ -151,6 +162,7 @@ void EndLine(AssemblyState& state) {
   one.listedLastLine = state.options->listingActive;
   state.column = 0;
   MarkLineStart(state);
+  if (state.pendingInclude != nullptr) [[unlikely]] BeginPendingInclude(state);
   if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
   state.errorCount = 0;
   one.lineEndWritten = false;

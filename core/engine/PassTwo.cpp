@@ -3,8 +3,10 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
+#include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/directives/DataDirectives.h"
+#include "core/directives/FileDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/EquateFile.h"
 #include "core/output/ListingFile.h"
@@ -57,8 +59,12 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
 
 // The kind byte after the extended type picks the unit that reads the rest.
 void ExecuteExtendedRecord(AssemblyState& state) {
-  switch (static_cast<ExtendedRecord>(StreamGet(state))) {
+  const auto kind = static_cast<ExtendedRecord>(StreamGet(state));
+  switch (kind) {
     case ExtendedRecord::None: break;
+    case ExtendedRecord::IncludeBegins:
+    case ExtendedRecord::IncludeEnds:
+    case ExtendedRecord::NotedDiagnostic: ExecuteFileRecord(state, kind); break;
     case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
     default: ReportLossOfSync(); break;
   }
@@ -102,6 +108,8 @@ void ReplayRecords(AssemblyState& state) {
 void RunPassTwo(AssemblyState& state) {
   SetUpPassTwo(state);
   ReplayRecords(state);
+  // After .END in an included file no record leads back.
+  ReturnToSource(state);
   ListLineEnd(state);
   if (state.options->symbolTableRequested) ListSymbolTable(state);
   FinishObjectOutput(state);

@@ -125,7 +125,7 @@ bool ListWholeLine(AssemblyState& state) {
 // Without a listing file nothing in pass two reads the text, unless the editor formats count
 // its line ends: the source is then not read again at all.
 bool PassSourceLine(AssemblyState& state, bool copy) {
-  if (!state.options->listingRequested && !state.countEditorLines) return true;
+  if (!PassTwoReadsSource(state)) return true;
   MarkLineStart(state);
   if (copy && ListWholeLine(state)) return true;
   // The text goes over in runs straight from the source block; only the character that ends
@@ -235,6 +235,15 @@ void ListText(AssemblyState& state, std::string_view text) {
   for (char ch : text) ListChar(state, static_cast<uint8_t>(ch));
 }
 
+void ListOwnLine(AssemblyState& state, std::string_view text) {
+  if (!ListingKept(state)) return;
+  if (state.listingPos > 0 && !IsLineEnd(state.listingBuffer[state.listingPos - 1])) {
+    ListRun(state, kCrLf, 2);
+  }
+  ListText(state, text);
+  ListLineEnd(state);
+}
+
 // Diagnostics carried from pass one arrive with 128 added to their code: they are counted and
 // listed, but were shown on the console already.
 void ListDiagnostics(AssemblyState& state) {
@@ -253,7 +262,7 @@ void ListDiagnostics(AssemblyState& state) {
       ListLineEnd(state);
     }
     ListText(state, MessageClass(code) == 'W' ? kWarningBanner : kErrorBanner);
-    ListText(state, MessageText(code));
+    ListText(state, entry.note != 0 ? DiagnosticText(state, entry) : MessageText(code));
     ListLineEnd(state);
   }
   state.errorCount = 0;

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
-struct AssemblyState;
+#include "core/state/AssemblyState.h"
 
+// Pass two reads the source text again: for the listing, or to count the editor's lines.
+inline bool PassTwoReadsSource(const AssemblyState& state) {
+  return state.options->listingRequested || state.countEditorLines;
+}
 // Whether what is listed now reaches the listing file; nothing needs formatting otherwise.
 bool ListingKept(const AssemblyState& state);
 void ListChar(AssemblyState& state, uint8_t ch);
@@ -18,6 +22,8 @@ void FlushListing(AssemblyState& state);
 void OpenListing(AssemblyState& state);
 void CloseListing(AssemblyState& state);
 void ListText(AssemblyState& state, std::string_view text);
+// A line of its own: the line end a source line without one (a file's last) did not write.
+void ListOwnLine(AssemblyState& state, std::string_view text);
 // Counts the line's diagnostics, shows those found in pass two on the console and lists each
 // with its caret line and banner; empties the queue.
 void ListDiagnostics(AssemblyState& state);

@@ -10,6 +10,7 @@
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
 #include "core/state/Options.h"
+#include "core/state/SourcePlace.h"
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
 #include "platform/HostFile.h"
@@ -24,6 +25,7 @@ struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
+  uint16_t note = 0;        // 1 + the index of a text shown after the message, or 0
 };
 
 // An editor's line at the start of a source block: where the line begins and the screen
@@ -39,6 +41,29 @@ struct HeldBlock {
   int32_t length = 0;
   EditorCarry carry;
   uint8_t bytes[kBlockSize];
+};
+
+// Everything the source reader keeps of the file it reads, set aside while an included file
+// is read: the fields of AssemblyState of the same names, swapped with them.
+struct ReaderFile {
+  HostFile file;
+  uint8_t buffer[kBlockSize + kSourceTail] = {};
+  int32_t pos = 1, end = 0;
+  bool atEof = false, sourceEnded = false, columnAtEnd = false;
+  uint8_t currentChar = ' ';
+  int64_t blockOffset = 0, bytesRead = 0, lineStartOffset = 0, countedTo = 0;
+  int64_t lineFeeds = 0, carriageReturns = 0;
+  bool lineStartCounted = false;
+  int64_t lineStartFeeds = 0, lineStartReturns = 0, lastFeedEnd = 0, lastReturnEnd = 0;
+  int64_t editorLineStart = 0, lineBreakOffset = -1, breakSearchedTo = 0, columnAdjust = 0;
+  EditorCarry blockCarry;
+  HeldBlock heldBlocks[2];
+};
+
+// A file whose reading an .INCLUDE interrupted, and where in it the .INCLUDE stands.
+struct IncludeFrame {
+  ReaderFile reader;
+  IncludeLevel level;
 };
 
 struct WideEntryColumn {
@@ -122,7 +147,7 @@ struct AssemblyState {
   Token token;
 
   HostFile sourceFile, listingFile, objectFile, symbolFile, streamFile, exprFile;
-  HostFile imageFile, equateFile;
+  HostFile imageFile, equateFile, dependencyFile;
   HostFile sldFile;
   LoadedImages images;
 
@@ -166,6 +191,16 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
+
+  // Projects of many files: the files read, the file the reader is in, the files that
+  // include it (innermost last), and an include pass one carries out after its line's end.
+  std::vector<SourceFileEntry> sourceFiles;
+  uint16_t currentFile = 0;
+  std::vector<std::unique_ptr<IncludeFrame>> includeStack;
+  std::unique_ptr<IncludeFrame> pendingInclude;
+  uint16_t pendingFile = 0;
+  bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
+  std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;

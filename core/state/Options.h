@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CommandError {
   uint8_t code = 0;
@@ -41,6 +42,9 @@ struct Options {
   std::string givenSourcePath;     // --source: the source as the host names it, never scanned
   std::string outputDirectory;     // --output-dir: where the written files go, as given
   bool noPrompt = false;           // --no-prompt
+  std::vector<std::string> includeFolders;   // --include-dir, in the order given
+  bool depsRequested = false;      // --deps: a make rule of the run's outputs and inputs
+  std::string depsName;            // its file, as given; empty for NAME.D beside the outputs
 
   // In-source phase: the code of the character that ended the .COMMAND option text, shown
   // by the "i=... ch=..." console line.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/HostFile.h"
 #include "platform/PendingOutputs.h"
@@ -93,13 +94,25 @@ std::string MatchCaseInsensitively(const std::string& path) {
   return result;
 }
 
-bool OpenWith(HostFile& file, std::string_view dosName, int flags, bool forReading) {
+bool OpenPath(HostFile& file, std::string_view name, std::string hostPath, int flags) {
   if (IsOpen(file)) CloseFile(file);
-  file.name.assign(dosName);
-  file.hostPath = MapHostPath(dosName, forReading);
+  file.name.assign(name);
+  file.hostPath = std::move(hostPath);
   file.textLength = 0;
   file.handle = open(file.hostPath.c_str(), flags | O_CLOEXEC, 0666);
   return IsOpen(file);
+}
+
+bool OpenWith(HostFile& file, std::string_view dosName, int flags, bool forReading) {
+  return OpenPath(file, dosName, MapHostPath(dosName, forReading), flags);
+}
+
+// Files to read are opened without waiting, so that a FIFO without a writer is found out
+// instead of blocking; reads of the file then wait as usual.
+bool WaitOnReads(HostFile& file) {
+  int flags = fcntl(Fd(file), F_GETFL);
+  if (flags != -1) fcntl(Fd(file), F_SETFL, flags & ~O_NONBLOCK);
+  return true;
 }
 
 }  // namespace
@@ -141,13 +154,37 @@ std::string MapHostPath(std::string_view dosName, bool forReading) {
   return path;
 }
 
-// Opened without waiting, so that a FIFO without a writer is found out instead of blocking;
-// reads of the file then wait as usual.
 bool OpenForReading(HostFile& file, std::string_view dosName) {
-  if (!OpenWith(file, dosName, O_RDONLY | O_NONBLOCK, true)) return false;
-  int flags = fcntl(Fd(file), F_GETFL);
-  if (flags != -1) fcntl(Fd(file), F_SETFL, flags & ~O_NONBLOCK);
-  return true;
+  return OpenWith(file, dosName, O_RDONLY | O_NONBLOCK, true) && WaitOnReads(file);
+}
+
+bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+  return OpenPath(file, hostPath, std::string(hostPath), O_RDONLY | O_NONBLOCK) &&
+         WaitOnReads(file);
+}
+
+bool IsAbsoluteHostPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+size_t HostFolderLength(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+bool LastFailureWasMissing() { return errno == ENOENT || errno == ENOTDIR; }
+
+bool SameOpenFile(const HostFile& first, const HostFile& second) {
+  struct stat one, other;
+  return fstat(Fd(first), &one) == 0 && fstat(Fd(second), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+FileStamp StampOf(const HostFile& file) {
+  struct stat info;
+  FileStamp stamp;
+  if (fstat(Fd(file), &info) != 0) return stamp;
+  stamp.size = static_cast<long long>(info.st_size);
+  stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  return stamp;
 }
 
 bool CreateEmpty(HostFile& file, std::string_view dosName) {

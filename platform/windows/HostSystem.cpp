@@ -126,6 +126,44 @@ bool OpenForReading(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, GENERIC_READ, OPEN_EXISTING);
 }
 
+bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+  return OpenForReading(file, hostPath);
+}
+
+// A drive letter, a root folder or a network path: "C:X" is relative to drive C's current
+// folder, but is not looked for beside the including file either.
+bool IsAbsoluteHostPath(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return true;
+  return !path.empty() && (path[0] == '\\' || path[0] == '/');
+}
+
+size_t HostFolderLength(std::string_view path) {
+  size_t separator = path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+bool LastFailureWasMissing() {
+  return lastFailure == ERROR_FILE_NOT_FOUND || lastFailure == ERROR_PATH_NOT_FOUND ||
+         lastFailure == ERROR_INVALID_NAME;
+}
+
+bool SameOpenFile(const HostFile& first, const HostFile& second) {
+  BY_HANDLE_FILE_INFORMATION one, other;
+  return GetFileInformationByHandle(Handle(first), &one) &&
+         GetFileInformationByHandle(Handle(second), &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+FileStamp StampOf(const HostFile& file) {
+  FileStamp stamp;
+  FILETIME written;
+  stamp.size = FileSizeOf(file);
+  if (stamp.size < 0 || !GetFileTime(Handle(file), nullptr, nullptr, &written)) return FileStamp{};
+  stamp.modified = static_cast<long long>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+  return stamp;
+}
+
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
   if (!OpenWith(file, dosName, GENERIC_WRITE, CREATE_ALWAYS)) return false;
   AddPendingOutput(file.hostPath);

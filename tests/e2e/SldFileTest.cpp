@@ -311,6 +311,26 @@ TEST(SldFile, LinesAndColumnsAsTheEditorShowsThem) {
                           "TEST.ASM|6:9||0|0|2|T|"}));
 }
 
+// A program of three files: each record names the file that holds its line, by the name the
+// program opened, and the line in that file.
+TEST(SldFile, RecordsNameTheIncludedFiles) {
+  ScratchFolder scratch;
+  scratch.Write("MAIN.ASM", CrLf({"START:  NOP", "        .INCLUDE \"a.inc\"", "        JP START"}));
+  scratch.Write("a.inc", CrLf({"        .EQU SIZE, 3", "AL:     LD A,SIZE", "        .INCLUDE \"b.inc\"",
+                               "        HALT"}));
+  scratch.Write("b.inc", CrLf({"BL:     .DB 1", "        RET"}));
+  RunResult run = RunProgram(kCrossZ80, {"MAIN", "--sld", "--quiet"}, scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  const std::string map = scratch.Read("MAIN.SLD");
+  EXPECT_EQ(ReadSld(map).fault, "");
+  EXPECT_EQ(map, Lf({kVersionLine,
+                     "MAIN.ASM|1||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0",
+                     "MAIN.ASM|1:1||0|0|0|L|,START,,+used", "MAIN.ASM|1:1||0|0|0|T|",
+                     "a.inc|1:9||0|-1|3|L|,SIZE,,+equ,+used", "a.inc|2:1||0|0|1|L|,AL,",
+                     "a.inc|2:1||0|0|1|T|", "b.inc|1:1||0|0|3|L|,BL,", "b.inc|2:9||0|0|4|T|",
+                     "a.inc|4:9||0|0|5|T|", "MAIN.ASM|3:9||0|0|6|T|"}));
+}
+
 // Where the map goes: beside the other outputs, in the --output-dir folder, or the file named.
 TEST(SldFile, NamedAndPlaced) {
   ScratchFolder scratch;

@@ -1,0 +1,36 @@
+// Reading a project of many files: finding a file a source names, the table of files read,
+// and switching the source reader into an included file and back, in either pass. Called by
+// the file directives and their pass-two records; CurrentSourcePlace serves every unit that
+// names the place of a line.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include "core/state/AssemblyState.h"
+
+enum class FileSearch : uint8_t { Found, Missing, Unreadable };
+
+// Looks for `written` as .INCLUDE and .INCBIN do: as it stands when absolute, else beside the
+// file being read, then in each --include-dir folder in order. Found leaves `file` open on
+// the first that is a plain readable file.
+FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFile& file);
+
+// The index of an open file in the table of files read, added on its first use.
+uint16_t RecordSourceFile(AssemblyState& state, const HostFile& file, bool data);
+
+// The reader leaves the file it reads for `frame`'s, which must be open, keeping its own in
+// the frame until ReturnToIncludingFile; the new file, `file` in the table, is read from its
+// first character (in pass one the column is then the caller's to set). The frame's level
+// names the file being left and the line of its .INCLUDE.
+void EnterIncludedFile(AssemblyState& state, std::unique_ptr<IncludeFrame> frame, uint16_t file);
+// Closes the file being read and takes up the one that included it where it was left.
+void ReturnToIncludingFile(AssemblyState& state);
+// Back in the source itself, every included file closed (after .END in one, at a pass's end).
+void ReturnToSource(AssemblyState& state);
+// The file being read is already open as the source or as a file including it.
+bool IsBeingRead(AssemblyState& state, const HostFile& file);
+
+// The file and editor line of the line being read (the line last marked).
+SourcePlace CurrentSourcePlace(AssemblyState& state);
+// The same as a level of the include chain, for a frame about to be entered.
+IncludeLevel CurrentIncludeLevel(AssemblyState& state);
