@@ -1,17 +1,20 @@
 # bash completion for crossz80 and cross85: long options, their values, and sources.
 # The long options are read from the program's own --help, so that the list is always the
 # program's: a line "  --name" names an option, "  --name=word" a value it takes as written,
-# "  --name=FILE" or "  --name FILE" (also DIR, NAME, PATH) one that takes a file or directory.
+# "  --name=FILE" or "  --name FILE" (also DIR, NAME, PATH) one that takes a file or directory,
+# "  --name[=FILE]" one whose file may follow "=" but never comes as the next argument.
 
-# Prints one line per row of the program's option list, "--name VALUE", VALUE blank for none.
+# Prints one line per row of the program's option list, "--name VALUE", VALUE blank for none
+# and "=VALUE" for one that may only follow "=".
 _cross8_options() {
     local cache=_cross8_help_${1//[^A-Za-z0-9_]/_}
     if [[ -z ${!cache+set} ]]; then
-        local line options= row='^  (--[a-z][a-z0-9-]*)(=([^ ]+)| ([A-Z][A-Z_]*)( |$))?'
+        local line options= row='^  (--[a-z][a-z0-9-]*)(=([^ ]+)| ([A-Z][A-Z_]*)( |$)|\[=([A-Z][A-Z_]*)\])?'
         while IFS= read -r line; do
             line=${line%$'\r'}
             if [[ $line =~ $row ]]; then
-                options+="${BASH_REMATCH[1]} ${BASH_REMATCH[3]}${BASH_REMATCH[4]}"$'\n'
+                options+="${BASH_REMATCH[1]} ${BASH_REMATCH[3]}${BASH_REMATCH[4]}"
+                options+="${BASH_REMATCH[6]:+=${BASH_REMATCH[6]}}"$'\n'
             fi
         done < <(command "$1" --help </dev/null 2>/dev/null)
         printf -v "$cache" '%s' "$options"
@@ -33,11 +36,11 @@ _cross8_values() {
     COMPREPLY+=($(compgen -W "$words" -- "$3"))
 }
 
-# Succeeds when option $2 of program $1 takes a value.
+# Succeeds when option $2 of program $1 takes the next argument as its value.
 _cross8_takes_value() {
     local name value
     while IFS=' ' read -r name value; do
-        [[ $name == "$2" && -n $value ]] && return 0
+        [[ $name == "$2" && -n $value && $value != =* ]] && return 0
     done < <(_cross8_options "$1")
     return 1
 }

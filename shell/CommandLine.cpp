@@ -38,7 +38,7 @@ void ClearAttemptFields(Options& options) {
                             &options.baseName, &options.listingName, &options.objectName,
                             &options.symbolName, &options.sourceDevice, &options.sourcePath,
                             &options.deviceWord, &options.binaryName, &options.comName,
-                            &options.equName}) {
+                            &options.equName, &options.sldName}) {
     text->clear();
   }
   options.sourceGiven = false;
@@ -126,6 +126,9 @@ void DeriveFileNames(Options& options) {
   options.binaryName = OutputFileName(options, "", base + ".BIN");
   options.comName = OutputFileName(options, "", base + ".COM");
   options.equName = OutputFileName(options, "", base + ".EQU");
+  // A file named by --sld=FILE is taken as given, like --source.
+  options.sldName = options.sldGivenName.empty() ? OutputFileName(options, "", base + ".SLD")
+                                                 : options.sldGivenName;
 }
 
 bool NeverPrompts(const Options& options) {

@@ -211,6 +211,13 @@ constexpr LongOptionRow kLongOptions[] = {
        }
        return BadValue("--symbols", value, "unknown symbol file format (equ is known)");
      }},
+    {"--sld", true, "--sld[=FILE]", "also NAME.SLD (or FILE): the debug map of\nsource lines, labels and equates that\nDeZog and its emulators read",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       options.sldRequested = true;
+       options.sldGivenName = value;
+       return "";
+     },
+     true},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -323,8 +330,9 @@ constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
 (object file), NAME.LST (listing), NAME.sym (symbol file, +D), SEGNAME.SEG (-O
 with segments); NAME.BIN or SEGNAME.BIN (--binary), NAME.COM (--com), NAME.EQU
-(--symbols=equ), NAME.D (--deps). A large source spills into files of the run's
-own, beside the outputs, that no other run shares and none leaves behind.
+(--symbols=equ), NAME.D (--deps), NAME.SLD (--sld). A large source spills into
+files of the run's own, beside the outputs, that no other run shares and none
+leaves behind.
 
 Exit status:
   0  the assembly ran to its end, or --help or --version answered

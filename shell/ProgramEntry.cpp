@@ -29,12 +29,13 @@ constexpr int kExitTrouble = 2;
 bool WouldOverwriteSource(const Options& options, const HostFile& source) {
   std::string_view listing;
   if (options.listingRequested) listing = options.listingName;
-  std::string_view binary, com, equ;
+  std::string_view binary, com, equ, sld;
   if (options.binaryRequested) binary = options.binaryName;
   if (options.comRequested) com = options.comName;
   if (options.equFileRequested) equ = options.equName;
+  if (options.sldRequested) sld = options.sldName;
   const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
-                                      binary, com, equ};
+                                      binary, com, equ, sld};
   for (std::string_view name : outputs) {
     if (!name.empty() && SameHostFile(source, name)) {
       ConsoleLine(" output file would overwrite source: " + std::string(name));

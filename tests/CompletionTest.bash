@@ -16,6 +16,7 @@ printf '%s\r\n' 'Usage: stand-in [long options] filename' '' \
   '                                 --not-an-option on a continuation line' \
   '  +-L       the listing' \
   '  --plain                        Takes nothing' \
+  '  --map[=FILE]                   the map, its file only after =' \
   '  --format=plain'
 HELP
 chmod +x stand-in
@@ -69,7 +70,10 @@ program|TWO.ASM one.asm src.d sub|--quiet ''
 program|sub/inner.asm|sub/
 program|TWO.ASM|T
 program||--help = ''
-./stand-in|--format --level --output-dir --plain --source|--
+./stand-in|--format --level --map --output-dir --plain --source|--
+./stand-in|TWO.ASM one.asm src.d stand-in sub three.txt|--map = ''
+./stand-in|--map=TWO.ASM --map=one.asm --map=src.d --map=stand-in --map=sub --map=three.txt|--map=
+./stand-in|TWO.ASM one.asm src.d sub|--map ''
 ./stand-in|plain|--format = ''
 ./stand-in|src.d sub|--output-dir = ''
 ./stand-in|--output-dir=src.d --output-dir=sub|--output-dir=

@@ -28,6 +28,7 @@ enum class ExtendedRecord : uint8_t {
   // A block of .IF still open where its file ended, its fault listed at once: the line of its
   // .IF (4 bytes, high first).
   UnclosedBlock = 16,
+  SldLine = 32,       // what the debug map needs of one line (SldFile)
 };
 
 // The spill file has no name; messages call it this.

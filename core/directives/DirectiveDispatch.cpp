@@ -34,7 +34,9 @@ void AssignToLabels(AssemblyState& state, const ParsedExpression& parsed, bool r
   PassOneState& one = state.passOne;
   if (parsed.evaluated) {
     one.lineAddress = static_cast<uint16_t>(parsed.value);
+    one.labelsAreEquates = true;
     DefineLabels(state, true, redefinable);
+    one.labelsAreEquates = false;
     StreamWordRecord(state, Records(state).knownListingValue, one.lineAddress);
     return;
   }
@@ -53,6 +55,9 @@ void AssignToLabels(AssemblyState& state, const ParsedExpression& parsed, bool r
     symbol->redefinable = redefinable;
     label.symbol = symbol;
     AppendAssignment(state, label);
+    if (state.options->sldRequested) {
+      NoteLineDefinition(state, *symbol, DefinitionForm::DeferredEquate);
+    }
   }
   one.labelCount = 0;
 }

@@ -15,6 +15,7 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
+#include "core/output/SldFile.h"
 #include "core/state/AssemblyState.h"
 
 namespace {
@@ -65,6 +66,8 @@ void FinishLine(AssemblyState& state) {
   }
   ReportPassOneDiagnostics(state);
   WriteLineEndRecord(state);
+  // After the line end, so that pass two has read the line again when it writes the map.
+  if (state.options->sldRequested) StreamSldLine(state);
 
   one.listedLastLine = state.options->listingActive;
   state.column = 0;
@@ -161,6 +164,12 @@ void StartStatement(AssemblyState& state) {
   state.lineEndType = RecordType::ListedLine;
   one.formLevel = 0;
   if (state.token.kind == TokenKind::Blank) NextToken(state);
+  if (state.options->sldRequested) {
+    one.statementStart = one.locationCounter;
+    one.statementColumn = state.token.wideColumn;
+    one.statementIsInstruction = false;
+    one.lineDefinitionCount = 0;
+  }
   while (state.token.kind == TokenKind::LabelColon) {
     CollectLabel(state);
     NextToken(state);
@@ -174,6 +183,9 @@ void AssembleStatement(AssemblyState& state) {
   if (IsOperatorWord(state.token.kind) && state.token.nameLength != 0) ResolveOperatorWord(state);
   if (state.token.kind >= TokenKind::FirstCpuKind) {
     state.backend->AssembleInstruction(state);
+    // An instruction starts where it left bytes; a form refused with no bytes starts none.
+    PassOneState& one = state.passOne;
+    one.statementIsInstruction = one.locationCounter != one.statementStart;
   } else {
     DispatchDirective(state);
   }

@@ -13,6 +13,7 @@
 #include "core/output/ListingFile.h"
 #include "core/output/MemoryImage.h"
 #include "core/output/ObjectFile.h"
+#include "core/output/SldFile.h"
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -66,6 +67,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
     case ExtendedRecord::IncludeEnds:
     case ExtendedRecord::NotedDiagnostic: ExecuteFileRecord(state, kind); break;
     case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
+    case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }
@@ -80,6 +82,7 @@ void SetUpPassTwo(AssemblyState& state) {
   two.listByteCount = 0;
   two.recordByte = 0;
   OpenListing(state);
+  OpenSldFile(state);
   RewindSource(state);
 }
 
@@ -114,6 +117,7 @@ void RunPassTwo(AssemblyState& state) {
   FinishObjectOutput(state);
   WriteMemoryImages(state);
   WriteEquateFile(state);
+  CloseSldFile(state);
 }
 
 void ExecuteRecord(AssemblyState& state) {

@@ -85,7 +85,10 @@ void ParsePrimary(ExpressionParse& parse) {
     case TokenKind::NewSymbol:
     case TokenKind::UserSymbol:
       token.kind = TokenKind::UserSymbol;
-      if (token.symbol != nullptr) token.symbol->kind = TokenKind::UserSymbol;
+      if (token.symbol != nullptr) {
+        token.symbol->kind = TokenKind::UserSymbol;
+        token.symbol->referenced = true;
+      }
       if (token.symbol == nullptr || !token.symbol->valueKnown) parse.allKnown = false;
       AppendEntry(state, token);
       NextToken(state);

@@ -172,8 +172,18 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     record->value = passOne.lineAddress;
     record->redefinable = redefinable;
     record->inSymbolFile = true;
+    if (state.options->sldRequested) {
+      NoteLineDefinition(state, *record, passOne.labelsAreEquates ? DefinitionForm::Equate
+                                                                  : DefinitionForm::Address);
+    }
   }
   passOne.labelCount = 0;
+}
+
+void NoteLineDefinition(AssemblyState& state, const SymbolRecord& record, DefinitionForm form) {
+  PassOneState& one = state.passOne;
+  if (one.lineDefinitionCount >= kMaxLineDefinitions) return;
+  one.lineDefinitions[one.lineDefinitionCount++] = {record.poolIndex, record.value, form};
 }
 
 void CollectLabel(AssemblyState& state) {

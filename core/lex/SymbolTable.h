@@ -8,6 +8,7 @@
 #include "core/state/SymbolRecord.h"
 
 struct AssemblyState;
+enum class DefinitionForm : uint8_t;
 
 uint8_t HashClass(uint8_t ch);
 // The bucket of a name, row * 38 + column: the classes of its first and second characters.
@@ -20,5 +21,7 @@ void ReleaseSymbolIndex(AssemblyState& state);
 // Takes the current token as one more label of the line (at most 32, then diagnostic 8).
 void CollectLabel(AssemblyState& state);
 void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable);
+// With --sld: one more name the current line defined, for the debug map.
+void NoteLineDefinition(AssemblyState& state, const SymbolRecord& record, DefinitionForm form);
 // The pool indices of every record in table order: by bucket, then by name byte by byte.
 std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state);

@@ -73,6 +73,17 @@ struct WideEntryColumn {
   uint32_t column = 0;
 };
 
+// A name the line defined, kept for the debug map: an address label, an equate pass one
+// evaluated (its value here), or a deferred equate, whose value pass two assigns.
+enum class DefinitionForm : uint8_t { Address, Equate, DeferredEquate };
+struct LineDefinition {
+  uint32_t poolIndex = 0;
+  uint16_t value = 0;
+  DefinitionForm form = DefinitionForm::Address;
+};
+// A line defines its labels and at most one name of an .EQU or .SET.
+constexpr int kMaxLineDefinitions = kMaxLabels + 1;
+
 struct PassOneState {
   uint16_t locationCounter = 0;
   uint16_t lineAddress = 0;
@@ -83,6 +94,14 @@ struct PassOneState {
   // The machine level the statement's form needs when it is above its operation word's:
   // an undocumented form of a documented mnemonic. Raised by the back-end, 0 at each line.
   uint8_t formLevel = 0;
+  // For the debug map only: where the statement began, whether it assembled an instruction,
+  // and the names its line defined.
+  uint16_t statementStart = 0;
+  uint32_t statementColumn = 0;
+  bool statementIsInstruction = false;
+  bool labelsAreEquates = false;   // DefineLabels is giving an equate's value
+  int16_t lineDefinitionCount = 0;
+  LineDefinition lineDefinitions[kMaxLineDefinitions];
 };
 
 // One open .IF block of pass one.
@@ -147,6 +166,7 @@ struct AssemblyState {
 
   HostFile sourceFile, listingFile, objectFile, symbolFile, streamFile, exprFile;
   HostFile imageFile, equateFile;
+  HostFile sldFile;
   LoadedImages images;
 
   // Source reader.

@@ -79,6 +79,9 @@ struct Options {
   uint16_t imageStart = 0;
   uint32_t imageSize = 0;          // 1 to 65536
   std::string binaryName, comName, equName;
+  // The debug map (--sld): NAME.SLD beside the other outputs, or the file --sld=FILE names.
+  bool sldRequested = false;
+  std::string sldGivenName, sldName;
   // What the images of the run came to, for the exit status: images refused for bytes outside
   // their range, and ranges loaded twice.
   int imageFaults = 0;

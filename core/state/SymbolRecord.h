@@ -17,6 +17,7 @@ struct SymbolRecord {
   bool inSymbolFile = false;
   uint16_t value = 0;
   uint8_t segmentNumber = 0;
+  bool referenced = false;         // an expression names it (the debug map's "used")
   uint16_t segmentOffset = 0;
   uint32_t poolIndex = 0;          // how an expression entry and the index refer to this record
 };

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::string> kShownKinds = {"listing", "console", "stderr", "object", "symbols",
-                                              "image", "com", "equ"};
+                                              "image", "com", "equ", "sld"};
 // The files the file kinds show; image and com as `hexdump -C` shows them.
 const struct {
   const char* kind;
@@ -20,7 +20,8 @@ const struct {
   bool dumped;
 } kShownFiles[] = {{"listing", "TEST.LST", false}, {"object", "TEST.OBJ", false},
                    {"symbols", "TEST.sym", false}, {"image", "TEST.BIN", true},
-                   {"com", "TEST.COM", true},      {"equ", "TEST.EQU", false}};
+                   {"com", "TEST.COM", true},      {"equ", "TEST.EQU", false},
+                   {"sld", "TEST.SLD", false}};
 const std::vector<std::string> kPrograms = {"crossz80", "cross85"};
 
 // A project file's bytes: source lines with CR LF ends, or the bytes of pairs of hex digits.

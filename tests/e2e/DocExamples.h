@@ -8,7 +8,7 @@
 #include <vector>
 
 // One fenced block that shows output: its kind (listing, console, stderr, object, symbols,
-// image, com, equ), the line of its opening fence, and its lines.
+// image, com, equ, sld), the line of its opening fence, and its lines.
 struct ShownOutput {
   std::string kind;
   int line = 0;

@@ -4,7 +4,8 @@
 // (no disk fills up here, so a loss of synchronisation is always a fault). A first byte 7F
 // writes the rest of the input 32 times over, so that short inputs reach the spill files of
 // the record stream and the expression list; a first byte 7E adds the switches -O +D
-// (segment files, symbol file); a first byte 7D adds --undocumented.
+// (segment files, symbol file); a first byte 7D adds --undocumented; a first byte 7C adds
+// --sld, whose records travel in the stream between the passes too.
 
 #include <cstdint>
 #include <cstdio>
@@ -65,10 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int copies = 1;
   bool moreOutputs = false;
   bool undocumented = false;
-  if (size > 0 && (data[0] == 0x7F || data[0] == 0x7E || data[0] == 0x7D)) {
+  bool debugMap = false;
+  if (size > 0 && data[0] >= 0x7C && data[0] <= 0x7F) {
     copies = data[0] == 0x7F ? 32 : 1;
     moreOutputs = data[0] == 0x7E;
     undocumented = data[0] == 0x7D;
+    debugMap = data[0] == 0x7C;
     ++data;
     --size;
   }
@@ -86,10 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char undocumentedOption[] = "--undocumented";
   char* argv[] = {program, name, noObjectFile, symbolFile, nullptr};
   char* undocumentedArgv[] = {program, undocumentedOption, name, nullptr};
+  char debugMapOption[] = "--sld";
+  char* debugMapArgv[] = {program, debugMapOption, name, nullptr};
   std::string console;
   ConsoleCapture(&console);
-  if (undocumented) {
-    Main(3, undocumentedArgv, FUZZ_BACKEND);
+  if (undocumented || debugMap) {
+    Main(3, undocumented ? undocumentedArgv : debugMapArgv, FUZZ_BACKEND);
   } else {
     Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
   }
