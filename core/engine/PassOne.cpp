@@ -57,14 +57,14 @@ void ResolveOperatorWord(AssemblyState& state) {
 }
 
 // A line's end up to its line-end record, with the first character of the next line read.
-void FinishLine(AssemblyState& state) {
+[[gnu::always_inline]] inline void FinishLine(AssemblyState& state) {
   PassOneState& one = state.passOne;
   if (state.token.kind == TokenKind::Blank) ScanToken(state);
   if (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) {
     QueueDiagnosticHere(state, 7);
     while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
   }
-  ReportPassOneDiagnostics(state);
+  if (state.errorCount != 0) [[unlikely]] ReportPassOneDiagnostics(state);
   WriteLineEndRecord(state);
   // After the line end, so that pass two has read the line again when it writes the map.
   if (state.options->sldRequested) StreamSldLine(state);
@@ -112,6 +112,25 @@ void PassUntakenLines(AssemblyState& state) {
   one.lineEndWritten = false;
 }
 
+// The statement of one line: the body of AssembleStatement, kept inline in the line loop.
+[[gnu::always_inline]] inline void AssembleLineStatement(AssemblyState& state) {
+  const SymbolRecord* operation = state.token.symbol;
+  // An operator written as a character (such as '&') has no name and stays an operator,
+  // which the dispatch reports as an undefined opcode.
+  if (IsOperatorWord(state.token.kind) && state.token.nameLength != 0) ResolveOperatorWord(state);
+  if (state.token.kind >= TokenKind::FirstCpuKind) {
+    state.backend->AssembleInstruction(state);
+    // An instruction starts where it left bytes; a form refused with no bytes starts none.
+    PassOneState& one = state.passOne;
+    one.statementIsInstruction = one.locationCounter != one.statementStart;
+  } else {
+    DispatchDirective(state);
+  }
+  if (operation == nullptr) return;
+  int level = std::max<int>(operation->machineLevel, state.passOne.formLevel);
+  if (level > state.options->machineLevel) QueueDiagnosticWithoutColumn(state, 45);
+}
+
 }  // namespace
 
 void RunPassOne(AssemblyState& state) {
@@ -120,7 +139,7 @@ void RunPassOne(AssemblyState& state) {
   // The end of an included file is only a step back into the file that included it.
   while (!state.sourceEnded || ResumeIncludingFile(state)) {
     StartStatement(state);
-    AssembleStatement(state);
+    AssembleLineStatement(state);
     EndLine(state);
     ++state.lineCount;
   }
@@ -176,23 +195,7 @@ void StartStatement(AssemblyState& state) {
   }
 }
 
-void AssembleStatement(AssemblyState& state) {
-  const SymbolRecord* operation = state.token.symbol;
-  // An operator written as a character (such as '&') has no name and stays an operator,
-  // which the dispatch reports as an undefined opcode.
-  if (IsOperatorWord(state.token.kind) && state.token.nameLength != 0) ResolveOperatorWord(state);
-  if (state.token.kind >= TokenKind::FirstCpuKind) {
-    state.backend->AssembleInstruction(state);
-    // An instruction starts where it left bytes; a form refused with no bytes starts none.
-    PassOneState& one = state.passOne;
-    one.statementIsInstruction = one.locationCounter != one.statementStart;
-  } else {
-    DispatchDirective(state);
-  }
-  if (operation == nullptr) return;
-  int level = std::max<int>(operation->machineLevel, state.passOne.formLevel);
-  if (level > state.options->machineLevel) QueueDiagnosticWithoutColumn(state, 45);
-}
+void AssembleStatement(AssemblyState& state) { AssembleLineStatement(state); }
 
 void ReportPassOneDiagnostics(AssemblyState& state) {
   for (int i = 1; i <= state.errorCount; ++i) {
