@@ -38,9 +38,9 @@ struct Project {
   std::string Read(const std::string& name) const { return scratch.Read(name); }
 };
 
-// The source named "main" on the command line, as the host opened it: on Windows by its DOS
-// name, with the extension added in capitals.
-std::string MainSource() { return Host().caseSensitiveNames ? "main.asm" : "MAIN.ASM"; }
+// The source named "main" on the command line, as the editor forms name it on both hosts: as
+// its folder holds it.
+std::string MainSource() { return "main.asm"; }
 
 // The lines a listing gives the source text of, and the marks around each included file.
 std::vector<std::string> ListedTexts(const std::string& listing) {
