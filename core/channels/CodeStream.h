@@ -22,6 +22,9 @@ enum : uint8_t {
 // and reads it.
 enum class ExtendedRecord : uint8_t {
   None = 0,
+  // After a use's line: the lines that follow, up to the end of its text, are the next
+  // expansion of the run.
+  MacroExpansion = 48,
 };
 
 // The spill file has no name; messages call it this.

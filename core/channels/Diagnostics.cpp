@@ -1,6 +1,7 @@
 #include "core/channels/Diagnostics.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "core/channels/SourceReader.h"
@@ -69,6 +70,21 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wright bracket expected",
 };
 
+// The diagnostics of macros, from 70.
+constexpr int kFirstMacroMessage = 70;
+constexpr std::string_view kMacroMessages[] = {
+    "W.MACRO inside a macro body",
+    "Emacro body not ended by .ENDM",
+    "W.ENDM without .MACRO",
+    "Wmore arguments than parameters",
+    "Emacro uses nested more than 64 deep",
+    "Wallowed only in a macro expansion",
+    "Wparameter or local name given twice",
+    "Emacro expansions too long",
+    "Wparameter or local must be a name",
+};
+constexpr int kMacroMessageCount = static_cast<int>(std::size(kMacroMessages));
+
 bool ForEditor(const AssemblyState& state) {
   return state.options->diagnosticFormat != DiagnosticFormat::Console;
 }
@@ -77,14 +93,51 @@ bool ForEditor(const AssemblyState& state) {
 // file as it was opened, the line and the column as that kind of editor counts them (a tab to
 // the next tab stop of 8 for GNU, one character for Visual Studio), the column when there is
 // one.
+// After a fault on a line of an expansion: a note for each macro body it lies in, innermost
+// first, at that body's line.
+void ReportExpansionNotes(AssemblyState& state, bool gnu) {
+  const MacroState& macros = state.macros;
+  int32_t expansion = state.lineOrigin;
+  int32_t bodyLine = state.lineOriginLine;
+  while (expansion >= 0) {
+    const MacroExpansion& made = macros.expansions[static_cast<size_t>(expansion)];
+    const MacroDefinition& definition = macros.definitions[static_cast<size_t>(made.definition)];
+    const long long line =
+        bodyLine >= 0 && static_cast<size_t>(bodyLine) < definition.bodyLines.size()
+            ? definition.bodyLines[static_cast<size_t>(bodyLine)]
+            : 0;
+    std::string_view name(definition.name.text, 8);
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, gnu ? ":%lld: " : "(%lld): ", line);
+    std::string report = state.sourceFile.hostPath;
+    report += tail;
+    report += "note: in the body of macro ";
+    report += name;
+    ConsoleErrorLine(report);
+    bodyLine = made.parentLine;
+    expansion = made.parent;
+  }
+}
+
 void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
   const std::string& file = state.sourceFile.hostPath;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
   std::string_view text = MessageText(code);
-  const long long line = EditorLineOfLineStart(state);
   const bool gnu = state.options->diagnosticFormat == DiagnosticFormat::Gnu;
-  const EditorColumns columns = EditorColumnsOf(state, wideColumn);
-  const uint32_t column = gnu ? columns.screen : columns.characters;
+  // A fault inside an expansion is shown at the use, as a compiler shows one in a macro.
+  const bool expanded = state.lineOrigin >= 0;
+  EditorPlace at;
+  if (expanded) {
+    at = state.macros.expansions[static_cast<size_t>(state.lineOrigin)].use;
+  } else {
+    at.line = EditorLineOfLineStart(state);
+    const EditorColumns columns = EditorColumnsOf(state, wideColumn);
+    at.characters = columns.characters;
+    at.screen = columns.screen;
+  }
+  const long long line = at.line;
+  const uint32_t column = gnu ? at.screen : at.characters;
   char place[48] = "";
   if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
   char tail[160];
@@ -99,11 +152,15 @@ void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
   std::string report = file;
   report += tail;
   ConsoleErrorLine(report);
+  if (expanded) ReportExpansionNotes(state, gnu);
 }
 
 }  // namespace
 
 std::string_view MessageRow(int code) {
+  if (code >= kFirstMacroMessage && code < kFirstMacroMessage + kMacroMessageCount) {
+    return kMacroMessages[code - kFirstMacroMessage];
+  }
   if (code < 1 || code > kMessageCount) return "E";
   return kMessages[code];
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/channels/TextSource.h"
+
 namespace {
 
 constexpr uint8_t kTab = 9;
@@ -135,6 +137,10 @@ uint32_t ScreenColumn(const AssemblyState& state, int64_t lineStart, int64_t car
 }  // namespace
 
 void FillSourceBlock(AssemblyState& state) {
+  if (state.macros.frameCount > 0) {
+    FillFromTextSource(state);
+    return;
+  }
   if (state.countEditorLines) CountLeavingBlock(state);
   long count = 0;
   state.blockOffset = state.bytesRead;
@@ -186,6 +192,9 @@ EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn) {
 }
 
 void ResetSourceReader(AssemblyState& state) {
+  state.macros.frameCount = 0;
+  state.readerExpansion = -1;
+  state.lineOrigin = -1;
   state.sourcePos = 1;
   state.sourceEnd = 0;
   state.sourceAtEof = false;

@@ -8,6 +8,7 @@
 #include "core/channels/ExpressionList.h"
 #include "core/channels/SourceReader.h"
 #include "core/directives/DirectiveDispatch.h"
+#include "core/directives/MacroDirectives.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
@@ -58,7 +59,11 @@ void RunPassOne(AssemblyState& state) {
   NextToken(state);
   while (!state.sourceEnded) {
     StartStatement(state);
-    AssembleStatement(state);
+    if (state.macros.capturing) [[unlikely]] {
+      CaptureBodyLine(state);
+    } else {
+      AssembleStatement(state);
+    }
     EndLine(state);
     ++state.lineCount;
   }
@@ -135,11 +140,13 @@ void EndLine(AssemblyState& state) {
   }
   ReportPassOneDiagnostics(state);
   WriteLineEndRecord(state);
+  if (state.macros.pendingExpansion >= 0) [[unlikely]] StartPendingExpansion(state);
 
   one.listedLastLine = state.options->listingActive;
   state.column = 0;
   MarkLineStart(state);
-  if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
+  // A line taken into a macro body is read as text, from its first character.
+  if (state.token.kind == TokenKind::EndOfLine && !state.macros.capturing) ScanToken(state);
   state.errorCount = 0;
   one.lineEndWritten = false;
 }

@@ -5,6 +5,7 @@
 #include "core/channels/ExpressionList.h"
 #include "core/channels/SourceReader.h"
 #include "core/directives/DataDirectives.h"
+#include "core/directives/MacroDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/EquateFile.h"
 #include "core/output/ListingFile.h"
@@ -58,6 +59,7 @@ bool ExecuteNumberedRecord(AssemblyState& state, uint8_t type) {
 void ExecuteExtendedRecord(AssemblyState& state) {
   switch (static_cast<ExtendedRecord>(StreamGet(state))) {
     case ExtendedRecord::None: break;
+    case ExtendedRecord::MacroExpansion: TakeUpExpansion(state); break;
     default: ReportLossOfSync(); break;
   }
 }

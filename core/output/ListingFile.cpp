@@ -125,7 +125,7 @@ bool ListWholeLine(AssemblyState& state) {
 // Without a listing file nothing in pass two reads the text, unless the editor formats count
 // its line ends: the source is then not read again at all.
 bool PassSourceLine(AssemblyState& state, bool copy) {
-  if (!state.options->listingRequested && !state.countEditorLines) return true;
+  if (!PassTwoReadsSource(state)) return true;
   MarkLineStart(state);
   if (copy && ListWholeLine(state)) return true;
   // The text goes over in runs straight from the source block; only the character that ends
@@ -160,9 +160,10 @@ constexpr int kAddressWidth = 5;
 constexpr int kCodeWidth = 2 * kLineBytes;
 constexpr int kPrefixWidth = kNumberWidth + kAddressWidth + kCodeWidth + 1;
 
+// A line of a macro expansion is marked beside its number.
 void FormatLineNumber(const AssemblyState& state, uint8_t* at) {
   std::memcpy(at, state.nextLineNumber, 6);
-  at[6] = ' ';
+  at[6] = state.readerExpansion >= 0 ? '+' : ' ';
 }
 
 void FormatAddressField(AssemblyState& state, uint8_t* at) {
@@ -226,6 +227,10 @@ void ListLineWithoutCode(AssemblyState& state) {
 }
 
 }  // namespace
+
+bool PassTwoReadsSource(const AssemblyState& state) {
+  return state.options->listingRequested || state.countEditorLines;
+}
 
 bool ListingKept(const AssemblyState& state) {
   return state.options->listingRequested && state.options->listingActive;

@@ -9,6 +9,9 @@ struct AssemblyState;
 
 // Whether what is listed now reaches the listing file; nothing needs formatting otherwise.
 bool ListingKept(const AssemblyState& state);
+// Pass two reads the source text again: for the listing, or to count lines for the editor
+// formats.
+bool PassTwoReadsSource(const AssemblyState& state);
 void ListChar(AssemblyState& state, uint8_t ch);
 void ListHexByte(AssemblyState& state, uint8_t byte);
 void ListLineEnd(AssemblyState& state);

@@ -9,6 +9,7 @@
 #include <vector>
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
+#include "core/state/MacroState.h"
 #include "core/state/Options.h"
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
@@ -146,6 +147,11 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
+  // The expansion the reader is in (-1 in the file), and the one the current line came from
+  // with that line's place in its body (the place kept for the editor formats only).
+  int32_t readerExpansion = -1;
+  int32_t lineOrigin = -1;
+  int32_t lineOriginLine = 0;
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;
@@ -199,6 +205,8 @@ struct AssemblyState {
   // The back-end's reserved words and, slot by slot, the seeded record each one names.
   const ReservedWordTable* reservedWords = &kNoReservedWords;
   SymbolRecord* reservedRecords[ReservedWordTable::kSlotCount] = {};
+
+  MacroState macros;
 
   PassOneState passOne;
   PassTwoState passTwo;
