@@ -327,6 +327,7 @@ void StartPendingExpansion(AssemblyState& state) {
   StreamExtendedRecord(state, ExtendedRecord::MacroExpansion);
   // A use on the source's last line, without a line end: the expansion comes before the end.
   if (state.token.kind == TokenKind::EndOfFile) {
+    macros.expansions[static_cast<size_t>(index)].afterLastLine = true;
     state.sourceEnded = false;
     state.token.kind = TokenKind::EndOfLine;
   }
