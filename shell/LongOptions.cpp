@@ -171,6 +171,13 @@ constexpr LongOptionRow kLongOptions[] = {
        options.comRequested = true;
        return "";
      }},
+    {"--define", true, "--define=NAME[=VALUE]",
+     "NAME an equate of VALUE (1 without one)\nbefore the first line, VALUE written as\nin a source: 10, 0C000H, 'A', -1;\nrepeatable",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --define needs a name";
+       options.defineTexts.emplace_back(value);
+       return "";
+     }},
     {"--symbols", true, "--symbols=equ", "also NAME.EQU: NAME: equ 0xHHHH for each\nlabel and equate (for disassemblers)",
      [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
        constexpr struct {

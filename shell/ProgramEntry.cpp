@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/directives/CommandLineNames.h"
 #include "core/engine/AssemblyRun.h"
 #include "core/lex/OptionScanner.h"
 #include "platform/Console.h"
@@ -72,6 +73,12 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
     return kExitTrouble;
   }
   options.maxMachineLevel = options.undocumented ? kUndocumentedLevel : 1;
+  // Read once the names the source may use are known, and before anything is shown or written.
+  std::string badDefine = ReadDefinedNames(options, backend);
+  if (!badDefine.empty()) {
+    PrintLongOptionProblem(backend, badDefine);
+    return kExitTrouble;
+  }
   options.assemble = true;
   ShowBanner(options, backend);
   SetDefaultOptions(options);

@@ -22,6 +22,9 @@ enum : uint8_t {
 // and reads it.
 enum class ExtendedRecord : uint8_t {
   None = 0,
+  // A block of .IF still open where its file ended, its fault listed at once: the line of its
+  // .IF (4 bytes, high first).
+  UnclosedBlock = 16,
   // After a use's line: the lines that follow, up to the end of its text, are the next
   // expansion of the run.
   MacroExpansion = 48,

@@ -68,6 +68,12 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Wauto increment not allowed",
     "Windirection not allowed",
     "Wright bracket expected",
+    "", "", "", "", "", "",
+    "E.ELSEIF, .ELSE or .ENDIF without .IF",
+    "E.ELSEIF or .ELSE after .ELSE",
+    "E.IF without .ENDIF, opened in line",
+    "Econdition must be evaluateable on first pass",
+    "Wname expected after .IFDEF or .IFNDEF",
 };
 
 // The diagnostics of macros, from 70.
@@ -89,10 +95,6 @@ bool ForEditor(const AssemblyState& state) {
   return state.options->diagnosticFormat != DiagnosticFormat::Console;
 }
 
-// One diagnostic on standard error in an editor's form, in place of its console line: the
-// file as it was opened, the line and the column as that kind of editor counts them (a tab to
-// the next tab stop of 8 for GNU, one character for Visual Studio), the column when there is
-// one.
 // After a fault on a line of an expansion: a note for each macro body it lies in, innermost
 // first, at that body's line.
 void ReportExpansionNotes(AssemblyState& state, bool gnu) {
@@ -120,10 +122,16 @@ void ReportExpansionNotes(AssemblyState& state, bool gnu) {
   }
 }
 
-void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
+// One diagnostic on standard error in an editor's form, in place of its console line: the
+// file as it was opened, the line and the column as that kind of editor counts them (a tab to
+// the next tab stop of 8 for GNU, one character for Visual Studio), the column when there is
+// one.
+void ReportToEditor(AssemblyState& state, const QueuedDiagnostic& entry) {
+  const int code = entry.code;
+  const uint32_t wideColumn = entry.wideColumn;
   const std::string& file = state.sourceFile.hostPath;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
-  std::string_view text = MessageText(code);
+  const std::string text = DiagnosticText(entry, code);
   const bool gnu = state.options->diagnosticFormat == DiagnosticFormat::Gnu;
   // A fault inside an expansion is shown at the use, as a compiler shows one in a macro.
   const bool expanded = state.lineOrigin >= 0;
@@ -140,7 +148,7 @@ void ReportToEditor(AssemblyState& state, int code, uint32_t wideColumn) {
   const uint32_t column = gnu ? at.screen : at.characters;
   char place[48] = "";
   if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
-  char tail[160];
+  char tail[192];
   if (gnu) {
     if (column != 0) place[0] = ':';
     std::snprintf(tail, sizeof tail, ":%lld%s: %s: %.*s [%d]", line, place, kind,
@@ -161,8 +169,14 @@ std::string_view MessageRow(int code) {
   if (code >= kFirstMacroMessage && code < kFirstMacroMessage + kMacroMessageCount) {
     return kMacroMessages[code - kFirstMacroMessage];
   }
-  if (code < 1 || code > kMessageCount) return "E";
+  if (code < 1 || code > kMessageCount || kMessages[code].empty()) return "E";
   return kMessages[code];
+}
+
+std::string DiagnosticText(const QueuedDiagnostic& entry, int code) {
+  std::string text(MessageText(code));
+  if (entry.namedLine != 0) text.append(" ").append(std::to_string(entry.namedLine));
+  return text;
 }
 
 std::string_view MessageText(int code) { return MessageRow(code).substr(1); }
@@ -187,13 +201,18 @@ void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
+void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line) {
+  QueueDiagnosticWithoutColumn(state, code);
+  state.errorQueue[state.errorCount].namedLine = line;
+}
+
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
   if (ForEditor(state)) {
-    ReportToEditor(state, entry.code, entry.wideColumn);
+    ReportToEditor(state, entry);
     return;
   }
-  char line[160];
-  std::string_view text = MessageText(entry.code);
+  char line[192];
+  const std::string text = DiagnosticText(entry, entry.code);
   std::snprintf(line, sizeof line, " ***** %.*s in line %6d,column=%3d",
                 static_cast<int>(text.size()), text.data(),
                 static_cast<int>(state.lineCount + 1), entry.column);
@@ -202,11 +221,11 @@ void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) 
 
 void ShowPassTwoDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {
   if (ForEditor(state)) {
-    ReportToEditor(state, entry.code, entry.wideColumn);
+    ReportToEditor(state, entry);
     return;
   }
-  char line[160];
-  std::string_view text = MessageText(entry.code);
+  char line[192];
+  const std::string text = DiagnosticText(entry, entry.code);
   std::snprintf(line, sizeof line, "%.*s on line:%.6s column:%d",
                 static_cast<int>(text.size()), text.data(), state.currentLineNumber,
                 entry.column);

@@ -1,19 +1,25 @@
-// Diagnostics: the queue of the current line, the 56-entry message table, and the console
+// Diagnostics: the queue of the current line, the numbered message table, and the console
 // lines of a diagnostic found in pass one or in pass two. Queued by every layer above; pass
 // one carries the queue into the record stream, the listing lists it.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct AssemblyState;
 struct QueuedDiagnostic;
 
-constexpr int kMessageCount = 56;
+// The numbers from 57 on are the diagnostics added after the original table, in ranges by
+// subject; a number of no row has empty text.
+constexpr int kMessageCount = 67;
 
 // The table row: its first character is the class, 'E' or 'W', then the text.
 std::string_view MessageRow(int code);
 std::string_view MessageText(int code);
 char MessageClass(int code);
+// The text of a queued diagnostic (its code given, pass two having added 128 to carried ones),
+// followed by the line it names, if any.
+std::string DiagnosticText(const QueuedDiagnostic& entry, int code);
 
 void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column);
 // The same with the column's unwrapped value known (pass two, from the expression list).
@@ -24,6 +30,8 @@ void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
 void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
+// Queues with no position, naming a line of the source in its text (where a block began).
+void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line);
 // The console line of one diagnostic as pass one finds it and as pass two finds it, or with
 // --diagnostic-format its editor line on standard error in place of it.
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry);

@@ -3,6 +3,7 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
+#include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/ListingDirectives.h"
 #include "core/directives/MacroDirectives.h"
@@ -160,18 +161,18 @@ void RunDirective(AssemblyState& state, Directive directive) {
 // an undefined opcode.
 void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
   switch (directive) {
-    case ExtendedDirective::Include:
-    case ExtendedDirective::Incbin:
     case ExtendedDirective::If:
     case ExtendedDirective::Elseif:
     case ExtendedDirective::Else:
     case ExtendedDirective::Endif:
     case ExtendedDirective::Ifdef:
-    case ExtendedDirective::Ifndef:
+    case ExtendedDirective::Ifndef: AssembleConditional(state, directive); break;
     case ExtendedDirective::Macro: AssembleMacro(state); break;
     case ExtendedDirective::Endm: AssembleEndm(state); break;
     case ExtendedDirective::Local: AssembleLocal(state); break;
     case ExtendedDirective::Exitm: AssembleExitm(state); break;
+    case ExtendedDirective::Include:
+    case ExtendedDirective::Incbin:
     case ExtendedDirective::None:
     case ExtendedDirective::Count: UndefinedOpcode(state); break;
   }

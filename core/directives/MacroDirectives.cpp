@@ -137,6 +137,22 @@ const MacroExpansion* LineExpansion(const AssemblyState& state) {
   return &state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
 }
 
+// The .IF blocks an expansion opened end with it when it ends early.
+void CloseBlocksOpenedSince(AssemblyState& state, const MacroExpansion& expansion) {
+  std::vector<ConditionalBlock>& blocks = state.conditions.blocks;
+  if (blocks.size() > expansion.conditionDepth) blocks.resize(expansion.conditionDepth);
+}
+
+// Every expansion around the current line ends here, with the .IF blocks they opened.
+void AbandonExpansions(AssemblyState& state) {
+  const MacroExpansion* outermost = LineExpansion(state);
+  while (outermost != nullptr && outermost->parent >= 0) {
+    outermost = &state.macros.expansions[static_cast<size_t>(outermost->parent)];
+  }
+  if (outermost != nullptr) CloseBlocksOpenedSince(state, *outermost);
+  AbandonTextSources(state);
+}
+
 // A fresh name for a local: one no source line has defined.
 std::string MakeLocalName(AssemblyState& state) {
   for (;;) {
@@ -268,6 +284,8 @@ void AssembleExitm(AssemblyState& state) {
     QueueDiagnostic(state, kOnlyInExpansion, column);
     return;
   }
+  // .EXITM stands inside an .IF block as a rule.
+  CloseBlocksOpenedSince(state, *LineExpansion(state));
   // An .EXITM on an expansion's last line finds the reader already past it.
   if (state.readerExpansion == state.lineOrigin && !state.sourceEnded) EndTextSourceHere(state);
 }
@@ -284,6 +302,7 @@ void AssembleMacroUse(AssemblyState& state) {
   expansion.parent = state.lineOrigin;
   expansion.parentLine = state.lineOriginLine;
   expansion.depth = parent != nullptr ? parent->depth + 1 : 1;
+  expansion.conditionDepth = state.conditions.blocks.size();
   if (parent != nullptr) {
     expansion.use = parent->use;
   } else if (state.countEditorLines) {
@@ -305,13 +324,13 @@ void AssembleMacroUse(AssemblyState& state) {
     // ends here too, or a recursion that uses itself twice would go on for ever.
     if (!macros.depthReported) QueueDiagnostic(state, kTooDeep, column);
     macros.depthReported = true;
-    AbandonTextSources(state);
+    AbandonExpansions(state);
     return;
   }
   if (macros.textTotal > kMacroTextLimit) {
     if (!macros.textLimitReported) QueueDiagnostic(state, kTooMuchText, column);
     macros.textLimitReported = true;
-    AbandonTextSources(state);
+    AbandonExpansions(state);
     return;
   }
   BuildExpansionText(state, definition, arguments, expansion.text);

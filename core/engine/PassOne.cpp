@@ -7,6 +7,8 @@
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
 #include "core/channels/SourceReader.h"
+#include "core/directives/CommandLineNames.h"
+#include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DirectiveDispatch.h"
 #include "core/directives/MacroDirectives.h"
 #include "core/lex/Lexer.h"
@@ -52,6 +54,61 @@ void ResolveOperatorWord(AssemblyState& state) {
   token.kind = record->kind;
 }
 
+// A line's end up to its line-end record, with the first character of the next line read.
+void FinishLine(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  if (state.token.kind == TokenKind::Blank) ScanToken(state);
+  if (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) {
+    QueueDiagnosticHere(state, 7);
+    while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
+  }
+  ReportPassOneDiagnostics(state);
+  WriteLineEndRecord(state);
+  if (state.macros.pendingExpansion >= 0) [[unlikely]] StartPendingExpansion(state);
+
+  one.listedLastLine = state.options->listingActive;
+  state.column = 0;
+  MarkLineStart(state);
+}
+
+// The lines of a branch not taken, after the line that left the branch: each listed without
+// address and code, up to the directive that ends the branch, which is assembled as any
+// statement (and may begin another branch not taken).
+void PassUntakenLines(AssemblyState& state) {
+  PassOneState& one = state.passOne;
+  ++state.lineCount;
+  while (!state.sourceEnded) {
+    state.errorCount = 0;
+    one.lineEndWritten = false;
+    one.labelCount = 0;
+    if (state.conditions.skipDepth == 0) {
+      if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
+      break;
+    }
+    const UntakenLine line = PassUntakenLine(state);
+    if (line == UntakenLine::NoLine) break;
+    if (line == UntakenLine::Directive) {
+      one.lineAddress = one.locationCounter;
+      state.lineEndType = RecordType::ListedLine;
+      one.formLevel = 0;
+      AssembleStatement(state);
+      FinishLine(state);
+    } else {
+      ReportPassOneDiagnostics(state);
+      const bool listed = state.options->listingActive && one.listedLastLine;
+      StreamPut(state, listed ? RecordType::CompactLine : RecordType::UnlistedLine);
+      one.listedLastLine = state.options->listingActive;
+      state.column = 0;
+      MarkLineStart(state);
+    }
+    ++state.lineCount;
+  }
+  // The line loop counts the line that left the branch.
+  --state.lineCount;
+  state.errorCount = 0;
+  one.lineEndWritten = false;
+}
+
 }  // namespace
 
 void RunPassOne(AssemblyState& state) {
@@ -67,6 +124,7 @@ void RunPassOne(AssemblyState& state) {
     EndLine(state);
     ++state.lineCount;
   }
+  CloseBlocksAtFileEnd(state, 0);
   FinishPassOne(state);
 }
 
@@ -74,6 +132,8 @@ void SetUpPassOne(AssemblyState& state) {
   SeedSymbols(state);
   BindReservedWords(state);
   SetUpSegments(state);
+  DefineCommandLineNames(state);
+  state.conditions = ConditionalStack{};
 
   PassOneState& one = state.passOne;
   one.locationCounter = 0;
@@ -132,23 +192,15 @@ void ReportPassOneDiagnostics(AssemblyState& state) {
 }
 
 void EndLine(AssemblyState& state) {
-  PassOneState& one = state.passOne;
-  if (state.token.kind == TokenKind::Blank) ScanToken(state);
-  if (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) {
-    QueueDiagnosticHere(state, 7);
-    while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
+  FinishLine(state);
+  if (state.conditions.skipDepth != 0) [[unlikely]] {
+    PassUntakenLines(state);
+    return;
   }
-  ReportPassOneDiagnostics(state);
-  WriteLineEndRecord(state);
-  if (state.macros.pendingExpansion >= 0) [[unlikely]] StartPendingExpansion(state);
-
-  one.listedLastLine = state.options->listingActive;
-  state.column = 0;
-  MarkLineStart(state);
   // A line taken into a macro body is read as text, from its first character.
   if (state.token.kind == TokenKind::EndOfLine && !state.macros.capturing) ScanToken(state);
   state.errorCount = 0;
-  one.lineEndWritten = false;
+  state.passOne.lineEndWritten = false;
 }
 
 void FinishPassOne(AssemblyState& state) {

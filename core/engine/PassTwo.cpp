@@ -4,6 +4,7 @@
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
 #include "core/channels/SourceReader.h"
+#include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/MacroDirectives.h"
 #include "core/directives/SegmentDirectives.h"
@@ -60,6 +61,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
   switch (static_cast<ExtendedRecord>(StreamGet(state))) {
     case ExtendedRecord::None: break;
     case ExtendedRecord::MacroExpansion: TakeUpExpansion(state); break;
+    case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }

@@ -264,7 +264,11 @@ void ListDiagnostics(AssemblyState& state) {
       ListLineEnd(state);
     }
     ListText(state, MessageClass(code) == 'W' ? kWarningBanner : kErrorBanner);
-    ListText(state, MessageText(code));
+    if (entry.namedLine == 0) {
+      ListText(state, MessageText(code));
+    } else {
+      ListText(state, DiagnosticText(entry, code));
+    }
     ListLineEnd(state);
   }
   state.errorCount = 0;

@@ -25,6 +25,7 @@ struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
+  int32_t namedLine = 0;    // a line the message names after its text (where a block began), or 0
 };
 
 // An editor's line at the start of a source block: where the line begins and the screen
@@ -57,6 +58,22 @@ struct PassOneState {
   // The machine level the statement's form needs when it is above its operation word's:
   // an undocumented form of a documented mnemonic. Raised by the back-end, 0 at each line.
   uint8_t formLevel = 0;
+};
+
+// One open .IF block of pass one.
+struct ConditionalBlock {
+  int32_t firstLine = 0;     // the line of its .IF, as the console numbers it
+  bool taking = false;       // the lines of its current branch are assembled
+  bool branchTaken = false;  // no later branch may be taken: one was, or the block lies in one not taken
+  bool elseSeen = false;
+};
+
+// The open blocks, innermost last, and the depth (from 1) of the outermost block whose branch
+// is not taken: 0 while every line is assembled. A unit that reads a file or an expansion
+// keeps the depth it began at, so that its end can close what it opened.
+struct ConditionalStack {
+  std::vector<ConditionalBlock> blocks;
+  size_t skipDepth = 0;
 };
 
 struct PassTwoState {
@@ -210,6 +227,7 @@ struct AssemblyState {
 
   PassOneState passOne;
   PassTwoState passTwo;
+  ConditionalStack conditions;
 };
 
 // A fresh state bound to the options and the back-end of this program start.

@@ -38,7 +38,8 @@ struct MacroExpansion {
   int32_t parentLine = 0;              // that line's place in the parent's body, from 0
   int32_t depth = 1;
   EditorPlace use;                     // the use in the source file, for the editor forms
-  bool afterLastLine = false;          // the use's line is the last and has no line end
+  bool afterLastLine = false;
+  size_t conditionDepth = 0;           // the .IF blocks open at the use          // the use's line is the last and has no line end
   std::string text;                    // the substituted body, CR LF after every line
 };
 

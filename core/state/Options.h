@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CommandError {
   uint8_t code = 0;
@@ -54,6 +55,15 @@ struct Options {
   bool failOnErrors = false;       // exit status 1 when a diagnostic was reported
   DiagnosticFormat diagnosticFormat = DiagnosticFormat::Console;
   bool undocumented = false;       // the instructions the data sheets left out (level 2)
+
+  // --define: each text as given, NAME or NAME=VALUE; then, once read, each name (upper-cased,
+  // blank-padded, as the symbol table holds it) with its value, the last given of a name kept.
+  std::vector<std::string> defineTexts;
+  struct DefinedName {
+    char name[8];
+    uint16_t value;
+  };
+  std::vector<DefinedName> definedNames;
 
   // Memory images and the equate file, asked for by long options; their names are derived
   // with the object file's. imageSize 0: the image ends at the highest loaded byte.

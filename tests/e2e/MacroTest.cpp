@@ -85,6 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
                   " .MACRO LOC\r\n .LOCAL DONE\r\n .DB DONE\r\nDONE: .ENDM\r\n LOC\r\n LOC\r\n", "0102",
                   {}},
         MacroCase{"UseOnTheLastLineWithoutLineEnd", kPair + " PAIR 1, 2", "0102", {}},
+        MacroCase{"RecursionEndedByIf",
+                  " .MACRO TABLE, N\r\n .IF N\r\n TABLE N-1\r\n .DB N\r\n .ENDIF\r\n"
+                  " .ENDM\r\n TABLE 4\r\n",
+                  "01020304", {}},
+        MacroCase{"ExitmInsideIfClosesTheBlock",
+                  " .MACRO UPTO, N, LAST\r\n .DB N\r\n .IF (N) XOR (LAST)\r\n .ELSE\r\n"
+                  " .EXITM\r\n .ENDIF\r\n UPTO N+1, LAST\r\n .ENDM\r\n UPTO 1, 3\r\n .DB 9\r\n",
+                  "01020309", {}},
+        MacroCase{"Depth65InsideIfClosesEveryBlock",
+                  " .MACRO DEEP, N\r\n .IF (N) XOR 100\r\n DEEP N+1\r\n .ENDIF\r\n .ENDM\r\n"
+                  " DEEP 0\r\n .DB 9\r\n",
+                  "09", {74}},
         MacroCase{"OpdefNamesAMacro", kPair + " .OPDEF TWICE, PAIR\r\n TWICE 7, 8\r\n", "0708",
                   {}}));
 

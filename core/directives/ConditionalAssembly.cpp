@@ -1,0 +1,242 @@
+#include "core/directives/ConditionalAssembly.h"
+
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
+#include "core/channels/SourceReader.h"
+#include "core/expr/ExpressionParser.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+#include "core/output/ListingFile.h"
+#include "core/state/AssemblyState.h"
+
+namespace {
+
+constexpr uint8_t kWithoutIf = 63, kAfterElse = 64, kNotClosed = 65, kNotKnown = 66,
+                  kNameExpected = 67;
+
+bool IsBlank(uint8_t ch) { return ch == ' ' || ch == '\t'; }
+bool StartsName(uint8_t ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_';
+}
+
+// The rest of a line goes by unread, as in a branch not taken: its line end becomes the
+// current token.
+void PassRestOfLine(AssemblyState& state) {
+  SkipWhile(state, [](uint8_t ch) { return !IsLineEnd(ch) && ch != kEndOfFileChar; });
+  ScanToken(state);
+}
+
+// The characters up to and with the line end (one CR, LF or FF, then at most one LF, then at
+// most one FF, as the lexer takes it); false when the source ends on the line instead.
+bool PassLineEnd(AssemblyState& state) {
+  SkipWhile(state, [](uint8_t ch) { return !IsLineEnd(ch) && ch != kEndOfFileChar; });
+  if (state.currentChar == kEndOfFileChar) return false;
+  NextChar(state);
+  if (state.currentChar == kLineFeed) NextChar(state);
+  if (state.currentChar == kFormFeed) NextChar(state);
+  return true;
+}
+
+// Whether the current token names a symbol defined at this point of pass one.
+bool NameIsDefined(AssemblyState& state, bool& isName) {
+  const Token& token = state.token;
+  const uint8_t segmentKind = state.backend->directiveKind[static_cast<int>(Directive::Code)];
+  isName = token.symbol != nullptr &&
+           (token.kind == TokenKind::UserSymbol || token.kind == TokenKind::NewSymbol ||
+            token.kind == segmentKind);
+  return isName && token.symbol->defined;
+}
+
+// The condition of .IF or .ELSEIF, which must be known now so that pass two takes the same
+// branch; one that is not counts as false.
+bool ReadCondition(AssemblyState& state) {
+  NextToken(state);
+  const uint8_t column = state.token.column;
+  const uint32_t wideColumn = state.token.wideColumn;
+  ParsedExpression parsed = ParseExpression(state);
+  if (parsed.evaluated) return parsed.value != 0;
+  DropLastExpression(state);
+  QueueDiagnosticWide(state, kNotKnown, column, wideColumn);
+  return false;
+}
+
+bool ReadDefinedTest(AssemblyState& state, bool wantDefined) {
+  NextToken(state);
+  bool isName = false;
+  const bool defined = NameIsDefined(state, isName);
+  if (!isName) {
+    QueueDiagnosticWide(state, kNameExpected, state.token.column, state.token.wideColumn);
+    if (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) PassRestOfLine(state);
+    return false;
+  }
+  NextToken(state);
+  return defined == wantDefined;
+}
+
+void SetSkipping(ConditionalStack& conditions) {
+  conditions.skipDepth = conditions.blocks.back().taking ? 0 : conditions.blocks.size();
+}
+
+void OpenBlock(AssemblyState& state, ExtendedDirective directive) {
+  bool value = false;
+  switch (directive) {
+    case ExtendedDirective::If: value = ReadCondition(state); break;
+    case ExtendedDirective::Ifdef: value = ReadDefinedTest(state, true); break;
+    default: value = ReadDefinedTest(state, false); break;
+  }
+  ConditionalStack& conditions = state.conditions;
+  conditions.blocks.push_back({state.lineCount + 1, value, value, false});
+  SetSkipping(conditions);
+}
+
+// .ELSEIF, .ELSE and .ENDIF of a line that is assembled: the block's own directives belong to
+// the lines around the block.
+void ContinueBlock(AssemblyState& state, ExtendedDirective directive) {
+  ConditionalStack& conditions = state.conditions;
+  if (conditions.blocks.empty()) {
+    QueueDiagnosticWide(state, kWithoutIf, state.token.column, state.token.wideColumn);
+    PassRestOfLine(state);
+    return;
+  }
+  ConditionalBlock& block = conditions.blocks.back();
+  if (directive == ExtendedDirective::Endif) {
+    NextToken(state);
+    conditions.blocks.pop_back();
+    conditions.skipDepth = 0;
+    return;
+  }
+  if (block.elseSeen) {
+    // The block stays as the first .ELSE left it.
+    QueueDiagnosticWide(state, kAfterElse, state.token.column, state.token.wideColumn);
+    PassRestOfLine(state);
+    return;
+  }
+  if (directive == ExtendedDirective::Else) {
+    NextToken(state);
+    block.elseSeen = true;
+    block.taking = !block.branchTaken;
+  } else if (block.branchTaken) {
+    // A later condition is not read at all once a branch was taken.
+    PassRestOfLine(state);
+    block.taking = false;
+  } else {
+    block.taking = ReadCondition(state);
+  }
+  block.branchTaken = block.branchTaken || block.taking;
+  SetSkipping(conditions);
+}
+
+// A conditional directive on a line of a branch not taken: only the nesting is followed, and
+// its faults reported.
+void FollowNesting(AssemblyState& state, ExtendedDirective directive) {
+  ConditionalStack& conditions = state.conditions;
+  switch (directive) {
+    case ExtendedDirective::If:
+    case ExtendedDirective::Ifdef:
+    case ExtendedDirective::Ifndef:
+      conditions.blocks.push_back({state.lineCount + 1, false, true, false});
+      break;
+    case ExtendedDirective::Endif: conditions.blocks.pop_back(); break;
+    case ExtendedDirective::Else:
+    case ExtendedDirective::Elseif: {
+      ConditionalBlock& block = conditions.blocks.back();
+      if (block.elseSeen) {
+        QueueDiagnosticWide(state, kAfterElse, state.token.column, state.token.wideColumn);
+      }
+      if (directive == ExtendedDirective::Else) block.elseSeen = true;
+      break;
+    }
+    default: break;
+  }
+}
+
+bool IsConditional(ExtendedDirective directive) {
+  switch (directive) {
+    case ExtendedDirective::If: case ExtendedDirective::Elseif: case ExtendedDirective::Else:
+    case ExtendedDirective::Endif: case ExtendedDirective::Ifdef: case ExtendedDirective::Ifndef:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void AssembleConditional(AssemblyState& state, ExtendedDirective directive) {
+  DefineLabels(state, true, false);
+  switch (directive) {
+    case ExtendedDirective::If:
+    case ExtendedDirective::Ifdef:
+    case ExtendedDirective::Ifndef: OpenBlock(state, directive); break;
+    default: ContinueBlock(state, directive); break;
+  }
+}
+
+UntakenLine PassUntakenLine(AssemblyState& state) {
+  if (state.currentChar == kEndOfFileChar) {
+    ScanToken(state);
+    return UntakenLine::NoLine;
+  }
+  // Labels and the first word are read as tokens: a word never draws a diagnostic, and a
+  // string, which may run over line ends, is never started.
+  bool word = false;
+  for (;;) {
+    if (IsBlank(state.currentChar)) {
+      SkipWhile(state, IsBlank);
+    } else if (StartsName(state.currentChar)) {
+      ScanToken(state);
+      if (state.token.kind != TokenKind::LabelColon) {
+        word = true;
+        break;
+      }
+      CollectLabel(state);
+    } else {
+      break;
+    }
+  }
+  if (word && state.token.kind == TokenKind::ExtendedDirective) {
+    const auto directive = static_cast<ExtendedDirective>(state.token.symbol->value);
+    const bool continues = directive == ExtendedDirective::Elseif ||
+                           directive == ExtendedDirective::Else ||
+                           directive == ExtendedDirective::Endif;
+    if (continues && state.conditions.blocks.size() == state.conditions.skipDepth) {
+      return UntakenLine::Directive;
+    }
+    state.errorCount = 0;
+    if (IsConditional(directive)) FollowNesting(state, directive);
+  } else {
+    state.errorCount = 0;
+  }
+  state.passOne.labelCount = 0;
+  if (!PassLineEnd(state)) ScanToken(state);
+  return UntakenLine::Passed;
+}
+
+void CloseBlocksAtFileEnd(AssemblyState& state, size_t depthAtStart) {
+  ConditionalStack& conditions = state.conditions;
+  if (conditions.blocks.size() <= depthAtStart) return;
+  // Shown against the file's last line, and listed after it.
+  --state.lineCount;
+  for (size_t depth = depthAtStart; depth < conditions.blocks.size(); ++depth) {
+    const int32_t line = conditions.blocks[depth].firstLine;
+    state.errorCount = 0;
+    QueueDiagnosticNamingLine(state, kNotClosed, line);
+    ShowPassOneDiagnostic(state, state.errorQueue[1]);
+    StreamExtendedRecord(state, ExtendedRecord::UnclosedBlock);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      StreamPut(state, static_cast<uint8_t>(static_cast<uint32_t>(line) >> shift));
+    }
+  }
+  conditions.blocks.resize(depthAtStart);
+  state.errorCount = 0;
+  ++state.lineCount;
+  if (conditions.skipDepth > conditions.blocks.size()) conditions.skipDepth = 0;
+}
+
+void ExecuteUnclosedBlockRecord(AssemblyState& state) {
+  uint32_t line = 0;
+  for (int i = 0; i < 4; ++i) line = line << 8 | StreamGet(state);
+  QueueDiagnosticNamingLine(state, kNotClosed + 128, static_cast<int32_t>(line));
+  ListDiagnostics(state);
+}
