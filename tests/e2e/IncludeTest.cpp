@@ -330,6 +330,23 @@ TEST(Include, MacrosDefinedInAnIncludedFileAreLocatedInBothFiles) {
   }
 }
 
+// A use on an included file's last line, without a line end, expands before the file ends;
+// a body still open where its file ends is a fault there, and the including file goes on.
+TEST(Include, MacroBodiesAndUsesAtTheEndOfAnIncludedFile) {
+  Project project;
+  project.lineEnd = "\n";
+  project.Source("main.asm", {"\t.INCLUDE \"a.asm\"", "\tTWO", "\t.INCLUDE \"b.asm\"", "\t.DB 9"});
+  project.Source("a.asm", {"\t.MACRO TWO", "\t.DB 1", "\t.DB 2", "\t.ENDM", "\tTWO"}, false);
+  project.Source("b.asm", {"\t.MACRO OPEN", "\t.DB 5"});
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    RunResult run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":3:\n"
+                          "b.asm:3: error: macro body not ended by .ENDM [71]\n");
+    EXPECT_EQ(IntelDataHex(project.Read("MAIN.OBJ")), "0102010209");
+  }
+}
+
 // The bytes of a file, whole, from an offset, or a stretch of it, placed as .DB places them;
 // a range outside the file places nothing.
 TEST(Incbin, PlacesTheFilesBytesOrNothing) {
