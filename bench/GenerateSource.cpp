@@ -8,7 +8,10 @@
 //   random      random 8-letter names
 //   leading     names that differ only in their first five characters
 // The number of distinct user symbols goes to standard error as "symbols N".
+// With "uses" it writes COUNT uses of a 4-line macro with a local label instead, and with
+// "written" the same lines written out, each group with a label of its own.
 // Usage: bench_generate z80|8085 LINES [LABELS [SHAPE]] > FILE.ASM
+//        bench_generate z80|8085 uses|written COUNT > FILE.ASM
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +70,13 @@ constexpr const char* kI8085Block[] = {
     "        JMP @N",
 };
 
+// The macro's body; @L is its local label, @V its parameter.
+constexpr const char* kZ80Step[] = {"@L: LD B,@V", "        DEC B", "        JR NZ,@L",
+                                    "        LD (VAR0),A"};
+constexpr const char* kI8085Step[] = {"@L: MVI B,@V", "        DCR B", "        JNZ @L",
+                                      "        STA VAR0"};
+constexpr int kStepsPerOrigin = 5000;   // 10 bytes a step
+
 constexpr int kBlockLines = 20;
 constexpr int kBlocksPerOrigin = 400;   // about 60 bytes a block: well inside 64 KiB
 constexpr int kVariables = 16;
@@ -112,14 +122,15 @@ std::vector<std::string> LabelNames(Shape shape, long count) {
   return names;
 }
 
-void WriteLine(const char* line, const std::string& label, const std::string& next, int var) {
+void WriteLine(const char* line, const std::string& label, const std::string& next,
+               const std::string& var) {
   for (const char* at = line; *at != '\0'; ++at) {
     if (at[0] == '@' && at[1] == 'L') {
       std::fputs(label.c_str(), stdout);
     } else if (at[0] == '@' && at[1] == 'N') {
       std::fputs(next.c_str(), stdout);
     } else if (at[0] == '@' && at[1] == 'V') {
-      std::printf("%d", var);
+      std::fputs(var.c_str(), stdout);
     } else {
       std::putchar(*at);
       continue;
@@ -143,9 +154,39 @@ bool ParseShape(const char* text, Shape& shape) {
   return false;
 }
 
+// The use-heavy source, or the same lines written out.
+int WriteSteps(bool z80, bool uses, long count) {
+  const char* const* step = z80 ? kZ80Step : kI8085Step;
+  const int stepLines = 4;
+  std::printf("        .EQU VAR0,0F000H\n");
+  if (uses) {
+    std::printf("        .MACRO STEP, VAL\n        .LOCAL AGAIN\n");
+    for (int line = 0; line < stepLines; ++line) WriteLine(step[line], "AGAIN", "", "VAL");
+    std::printf("        .ENDM\n");
+  }
+  for (long n = 0; n < count; ++n) {
+    if (n % kStepsPerOrigin == 0) std::printf("        .ORG 100H\n");
+    const std::string value = std::to_string(n % 255 + 1);
+    if (uses) {
+      std::printf("        STEP %s\n", value.c_str());
+      continue;
+    }
+    char label[32];
+    std::snprintf(label, sizeof label, "W%06ld", n);
+    for (int line = 0; line < stepLines; ++line) WriteLine(step[line], label, "", value);
+  }
+  std::printf("        .END\n");
+  std::fprintf(stderr, "symbols %ld\n", count + 1);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && (std::strcmp(argv[2], "uses") == 0 || std::strcmp(argv[2], "written") == 0)) {
+    return WriteSteps(std::strcmp(argv[1], "z80") == 0, std::strcmp(argv[2], "uses") == 0,
+                      std::atol(argv[3]));
+  }
   Shape shape = Shape::Buckets;
   if (argc < 3 || argc > 5 ||
       (std::strcmp(argv[1], "z80") != 0 && std::strcmp(argv[1], "8085") != 0) ||
@@ -185,7 +226,7 @@ int main(int argc, char** argv) {
     const long next = first(n + 1);
     for (int line = 0; line < kBlockLines; ++line) {
       if (line > 0 && label + line < next) std::printf("%s:", names[label + line].c_str());
-      WriteLine(block[line], names[label], names[next], static_cast<int>(n % kVariables));
+      WriteLine(block[line], names[label], names[next], std::to_string(n % kVariables));
     }
     written += kBlockLines;
   }

@@ -9,6 +9,8 @@
 #   names' time compares with the sequential ones'.
 # Bytes per symbol is the peak beyond that of the 1,000,000-line source with one label a block,
 # divided by the symbols beyond its own.
+# Then 100,000 uses of a 4-line macro with a local label against the same 400,000 lines
+# written out, each program listed and with -L, best of three.
 # Then, against the floor (bench_floor: reads the source, splits its lines into words, writes a
 # listing line with address and hex bytes and an Intel hex file, and does nothing else) and the
 # same floor written the plain way with the C library (bench_naive_floor), on 1,000,000 lines:
@@ -17,7 +19,8 @@
 # the per-round ratios, which slow phases of the machine that last seconds do not move as they
 # move single times.
 # Usage: bench/run-bench.sh [build-dir [baseline-build-dir]]   (default: build-bench, a Release
-# build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those)
+# build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those,
+# MACROS_ONLY=1 only the macro uses)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
@@ -31,12 +34,15 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Sets best (seconds) and peak (KiB) for one source, best of three runs.
+# Sets best (seconds) and peak (KiB) for one source, best of three runs of program $1 with
+# the switches after it.
 measure() {
+  measured="$1"
+  shift
   best=""
   for run in 1 2 3; do
     read -r seconds kib <<EOT
-$("$build/bench/bench_measure" console.txt "$build/$1" BENCH)
+$("$build/bench/bench_measure" console.txt "$build/$measured" BENCH "$@")
 EOT
     if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best="$seconds"
@@ -45,7 +51,7 @@ EOT
   done
 }
 
-if [ -z "${FLOOR_ONLY:-}" ]; then
+if [ -z "${FLOOR_ONLY:-}" ] && [ -z "${MACROS_ONLY:-}" ]; then
 printf '%-8s %-10s %8s %7s %7s %11s %8s %8s\n' \
   program names lines symbols seconds lines/s peakKiB B/symbol
 for pair in "crossz80 z80" "cross85 8085"; do
@@ -87,6 +93,27 @@ for pair in "crossz80 z80" "cross85 8085"; do
   done
 done
 fi
+
+if [ -z "${FLOOR_ONLY:-}" ]; then
+echo
+echo "100,000 macro uses against the same lines written out, best of three"
+printf '%-8s %-8s %-8s %8s %8s %8s\n' program source switches seconds peakKiB "/written"
+uses=100000
+for pair in "crossz80 z80" "cross85 8085"; do
+  program="${pair% *}"
+  cpu="${pair#* }"
+  for switches in "" "-L"; do
+    for form in written uses; do
+      "$build/bench/bench_generate" "$cpu" "$form" "$uses" > BENCH.ASM 2> symbols.txt
+      measure "$program" $switches
+      if [ "$form" = written ]; then written="$best"; fi
+      printf '%-8s %-8s %-8s %8s %8s %8.2f\n' "$program" "$form" "${switches:-listed}" "$best" \
+        "$peak" "$(awk -v a="$best" -v b="$written" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+    done
+  done
+done
+fi
+if [ -n "${MACROS_ONLY:-}" ]; then exit 0; fi
 
 # The median of the numbers on standard input.
 median() {

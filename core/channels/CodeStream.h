@@ -29,6 +29,9 @@ enum class ExtendedRecord : uint8_t {
   // .IF (4 bytes, high first).
   UnclosedBlock = 16,
   SldLine = 32,       // what the debug map needs of one line (SldFile)
+  // After a use's line: the lines that follow, up to the end of its text, are the next
+  // expansion of the run.
+  MacroExpansion = 48,
 };
 
 // The spill file has no name; messages call it this.

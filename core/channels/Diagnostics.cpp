@@ -80,6 +80,17 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "E.IF without .ENDIF, opened in line",
     "Econdition must be evaluateable on first pass",
     "Wname expected after .IFDEF or .IFNDEF",
+    "", "",
+    "W.MACRO inside a macro body",
+    "Emacro body not ended by .ENDM",
+    "W.ENDM without .MACRO",
+    "Wmore arguments than parameters",
+    "Emacro uses nested more than 64 deep",
+    "Wallowed only in a macro expansion",
+    "Wparameter or local name given twice",
+    "Emacro expansions too long",
+    "Wparameter or local must be a name",
+    "E.INCLUDE inside a macro expansion",
 };
 
 // A name of the undocumented instructions, which the run does not know without
@@ -99,6 +110,30 @@ bool IsUndocumentedName(const AssemblyState& state, const std::string& name) {
 
 bool ForEditor(const AssemblyState& state) {
   return state.options->diagnosticFormat != DiagnosticFormat::Console;
+}
+
+// After a fault on a line of an expansion: a note for each macro body it lies in, innermost
+// first, at that body's line in the file of its definition.
+void ReportExpansionNotes(AssemblyState& state, bool gnu) {
+  const MacroState& macros = state.macros;
+  int32_t expansion = state.lineOrigin;
+  int32_t bodyLine = state.lineOriginLine;
+  while (expansion >= 0) {
+    const MacroExpansion& made = macros.expansions[static_cast<size_t>(expansion)];
+    const MacroDefinition& definition = macros.definitions[static_cast<size_t>(made.definition)];
+    const SourcePlace body = BodyLinePlace(state, expansion, bodyLine);
+    std::string_view name(definition.name.text, 8);
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, gnu ? ":%lld: " : "(%lld): ", static_cast<long long>(body.line));
+    std::string report(body.path);
+    report += tail;
+    report += "note: in the body of macro ";
+    report += name;
+    ConsoleErrorLine(report);
+    bodyLine = made.parentLine;
+    expansion = made.parent;
+  }
 }
 
 // One diagnostic on standard error in an editor's form, in place of its console line: the
@@ -121,13 +156,15 @@ void ReportIncludeChain(const AssemblyState& state) {
 void ReportToEditor(AssemblyState& state, const QueuedDiagnostic& entry) {
   const int code = entry.code;
   const uint32_t wideColumn = entry.wideColumn;
-  const std::string& file = state.sourceFile.hostPath;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";
   const std::string text = DiagnosticText(state, entry);
-  const long long line = EditorLineOfLineStart(state);
   const bool gnu = state.options->diagnosticFormat == DiagnosticFormat::Gnu;
   if (gnu) ReportIncludeChain(state);
-  const EditorColumns columns = EditorColumnsOf(state, wideColumn);
+  // A fault inside an expansion is shown at the use, as a compiler shows one in a macro.
+  const SourcePlace at = CurrentSourcePlace(state);
+  const std::string file(at.path);
+  const long long line = at.line;
+  const EditorColumns columns = CurrentSourceColumns(state, wideColumn);
   const uint32_t column = gnu ? columns.screen : columns.characters;
   char place[48] = "";
   if (column != 0) std::snprintf(place, sizeof place, "%c%u", ',', column);
@@ -143,6 +180,10 @@ void ReportToEditor(AssemblyState& state, const QueuedDiagnostic& entry) {
     report.append(head).append(text);
   }
   ConsoleErrorLine(report);
+  if (state.lineOrigin >= 0) {
+    ReportExpansionNotes(state, gnu);
+    return;
+  }
   // The undocumented instructions' names are ordinary names without --undocumented: a note
   // says where they come from.
   if (state.options->undocumented) return;
@@ -159,7 +200,6 @@ std::string_view MessageRow(int code) {
   if (code < 1 || code > kMessageCount || kMessages[code].empty()) return "E";
   return kMessages[code];
 }
-
 
 std::string_view MessageText(int code) { return MessageRow(code).substr(1); }
 

@@ -110,6 +110,16 @@ bool IsBeingRead(AssemblyState& state, const HostFile& file) {
 }
 
 SourcePlace CurrentSourcePlace(AssemblyState& state) {
+  if (state.lineOrigin >= 0) [[unlikely]] {
+    const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
+    const SourcePlace body = BodyLinePlace(state, state.lineOrigin, state.lineOriginLine);
+    SourcePlace place;
+    place.path = state.sourceFiles[expansion.use.file].path;
+    place.line = expansion.use.line;
+    place.definitionPath = body.path;
+    place.definitionLine = body.line;
+    return place;
+  }
   SourcePlace place;
   place.path = state.sourceFile.hostPath;
   if (state.countEditorLines) place.line = EditorLineOfLineStart(state);
@@ -121,4 +131,22 @@ IncludeLevel CurrentIncludeLevel(AssemblyState& state) {
   level.file = state.currentFile;
   level.line = CurrentSourcePlace(state).line;
   return level;
+}
+
+EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn) {
+  if (state.lineOrigin < 0) return EditorColumnsOf(state, wideColumn);
+  const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
+  return {expansion.useCharacters, expansion.useScreen};
+}
+
+SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t bodyLine) {
+  const MacroState& macros = state.macros;
+  const MacroDefinition& definition =
+      macros.definitions[static_cast<size_t>(macros.expansions[static_cast<size_t>(expansion)].definition)];
+  SourcePlace place;
+  place.path = state.sourceFiles[definition.file].path;
+  if (bodyLine >= 0 && static_cast<size_t>(bodyLine) < definition.bodyLines.size()) {
+    place.line = definition.bodyLines[static_cast<size_t>(bodyLine)];
+  }
+  return place;
 }

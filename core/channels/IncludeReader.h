@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
 
 enum class FileSearch : uint8_t { Found, Missing, Unreadable };
@@ -30,7 +31,14 @@ void ReturnToSource(AssemblyState& state);
 // The file being read is already open as the source or as a file including it.
 bool IsBeingRead(AssemblyState& state, const HostFile& file);
 
-// The file and editor line of the line being read (the line last marked).
+// The file and editor line of the line being read (the line last marked); for a line of a
+// macro expansion, those of its use and of its body line.
 SourcePlace CurrentSourcePlace(AssemblyState& state);
+// The columns an editor shows for `wideColumn` on the line being read; on an expanded line,
+// those of the use's macro name.
+EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn);
+// The body line `bodyLine` (from 0) of the macro an expansion expands, where its definition
+// stands.
+SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t bodyLine);
 // The same as a level of the include chain, for a frame about to be entered.
 IncludeLevel CurrentIncludeLevel(AssemblyState& state);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/channels/TextSource.h"
+
 namespace {
 
 constexpr uint8_t kTab = 9;
@@ -155,6 +157,10 @@ bool NameByteAt(const AssemblyState& state, int64_t offset) {
 }  // namespace
 
 void FillSourceBlock(AssemblyState& state) {
+  if (state.macros.frameCount > 0) {
+    FillFromTextSource(state);
+    return;
+  }
   if (state.countEditorLines) CountLeavingBlock(state);
   long count = 0;
   state.blockOffset = state.bytesRead;
@@ -239,6 +245,9 @@ std::string EditorNameAt(AssemblyState& state, uint32_t wideColumn) {
 }
 
 void ResetSourceReader(AssemblyState& state) {
+  state.macros.frameCount = 0;
+  state.readerExpansion = -1;
+  state.lineOrigin = -1;
   state.sourcePos = 1;
   state.sourceEnd = 0;
   state.sourceAtEof = false;

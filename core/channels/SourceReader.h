@@ -23,7 +23,11 @@ void FillSourceBlock(AssemblyState& state);   // the block-boundary step of Next
 // line copy). Kept only for the editor formats; nothing is counted here.
 inline void MarkLineStart(AssemblyState& state) {
   state.columnAtEnd = false;
+  state.lineOrigin = state.readerExpansion;
   if (!state.countEditorLines) return;
+  if (state.readerExpansion >= 0) {
+    state.lineOriginLine = ++state.macros.frames[state.macros.frameCount - 1].line;
+  }
   state.lineStartOffset = state.blockOffset + state.sourcePos - 1;
   state.lineStartCounted = false;
   state.columnAdjust = 0;

@@ -7,6 +7,7 @@
 #include "core/directives/DataDirectives.h"
 #include "core/directives/FileDirectives.h"
 #include "core/directives/ListingDirectives.h"
+#include "core/directives/MacroDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
@@ -175,10 +176,10 @@ void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::Endif:
     case ExtendedDirective::Ifdef:
     case ExtendedDirective::Ifndef: AssembleConditional(state, directive); break;
-    case ExtendedDirective::Macro:
-    case ExtendedDirective::Endm:
-    case ExtendedDirective::Local:
-    case ExtendedDirective::Exitm:
+    case ExtendedDirective::Macro: AssembleMacro(state); break;
+    case ExtendedDirective::Endm: AssembleEndm(state); break;
+    case ExtendedDirective::Local: AssembleLocal(state); break;
+    case ExtendedDirective::Exitm: AssembleExitm(state); break;
     case ExtendedDirective::None:
     case ExtendedDirective::Count: UndefinedOpcode(state); break;
   }
@@ -196,6 +197,8 @@ void DispatchDirective(AssemblyState& state) {
     DefineLabels(state, true, false);
   } else if (kind == TokenKind::EndOfFile) {
     AssembleEndOfFile(state);
+  } else if (kind == TokenKind::MacroName) {
+    AssembleMacroUse(state);
   } else {
     UndefinedOpcode(state);
   }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint8_t kNotEvaluated = 26;
 constexpr uint8_t kFileNotFound = 57, kFileUnreadable = 58, kFileCycle = 59;
-constexpr uint8_t kTooDeep = 60, kOutsideFile = 61, kNameExpected = 62;
+constexpr uint8_t kTooDeep = 60, kOutsideFile = 61, kNameExpected = 62, kInsideExpansion = 79;
 constexpr uint8_t kTab = 9;
 // The bytes of an .INCBIN go out as literal records of this many.
 constexpr int kLiteralBytes = 8;
@@ -130,6 +130,14 @@ void ListFileMark(AssemblyState& state, std::string_view words, std::string_view
 
 void AssembleInclude(AssemblyState& state) {
   DefineLabels(state, true, false);
+  // An expansion is read in place of its file; a file opened from inside one would have to
+  // end inside it.
+  if (state.lineOrigin >= 0) {
+    QueueDiagnosticHere(state, kInsideExpansion);
+    NextToken(state);
+    DropRestOfLine(state);
+    return;
+  }
   std::string name;
   uint8_t column = 0;
   if (!ReadQuotedName(state, name, column)) return;

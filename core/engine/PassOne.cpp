@@ -12,6 +12,7 @@
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DirectiveDispatch.h"
 #include "core/directives/FileDirectives.h"
+#include "core/directives/MacroDirectives.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
@@ -68,6 +69,7 @@ void ResolveOperatorWord(AssemblyState& state) {
   WriteLineEndRecord(state);
   // After the line end, so that pass two has read the line again when it writes the map.
   if (state.options->sldRequested) StreamSldLine(state);
+  if (state.macros.pendingExpansion >= 0) [[unlikely]] StartPendingExpansion(state);
 
   one.listedLastLine = state.options->listingActive;
   state.column = 0;
@@ -139,7 +141,11 @@ void RunPassOne(AssemblyState& state) {
   // The end of an included file is only a step back into the file that included it.
   while (!state.sourceEnded || ResumeIncludingFile(state)) {
     StartStatement(state);
-    AssembleLineStatement(state);
+    if (state.macros.capturing) [[unlikely]] {
+      CaptureBodyLine(state);
+    } else {
+      AssembleLineStatement(state);
+    }
     EndLine(state);
     ++state.lineCount;
   }
@@ -218,7 +224,8 @@ void EndLine(AssemblyState& state) {
     return;
   }
   if (state.pendingInclude != nullptr) [[unlikely]] BeginPendingInclude(state);
-  if (state.token.kind == TokenKind::EndOfLine) ScanToken(state);
+  // A line taken into a macro body is read as text, from its first character.
+  if (state.token.kind == TokenKind::EndOfLine && !state.macros.capturing) ScanToken(state);
   state.errorCount = 0;
   state.passOne.lineEndWritten = false;
 }

@@ -8,6 +8,7 @@
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/FileDirectives.h"
+#include "core/directives/MacroDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/EquateFile.h"
 #include "core/output/ListingFile.h"
@@ -66,6 +67,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
     case ExtendedRecord::IncludeBegins:
     case ExtendedRecord::IncludeEnds:
     case ExtendedRecord::NotedDiagnostic: ExecuteFileRecord(state, kind); break;
+    case ExtendedRecord::MacroExpansion: TakeUpExpansion(state); break;
     case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
     default: ReportLossOfSync(); break;

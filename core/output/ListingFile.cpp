@@ -20,6 +20,12 @@ constexpr std::string_view kWarningBanner = "  *****  Warning  ***** ";
 
 bool EndsText(uint8_t ch) { return IsLineEnd(ch) || ch == kEndOfFileChar; }
 
+bool ExpansionFollowsLastLine(const AssemblyState& state) {
+  const MacroState& macros = state.macros;
+  const size_t next = static_cast<size_t>(macros.listedExpansions);
+  return next < macros.expansions.size() && macros.expansions[next].afterLastLine;
+}
+
 // A run of characters, kept or dropped and written out in blocks exactly as ListChar does
 // one by one, but copied in pieces rather than a call per character.
 void ListRun(AssemblyState& state, const uint8_t* text, int32_t count) {
@@ -160,9 +166,10 @@ constexpr int kAddressWidth = 5;
 constexpr int kCodeWidth = 2 * kLineBytes;
 constexpr int kPrefixWidth = kNumberWidth + kAddressWidth + kCodeWidth + 1;
 
+// A line of a macro expansion is marked beside its number.
 void FormatLineNumber(const AssemblyState& state, uint8_t* at) {
   std::memcpy(at, state.nextLineNumber, 6);
-  at[6] = ' ';
+  at[6] = state.readerExpansion >= 0 ? '+' : ' ';
 }
 
 void FormatAddressField(AssemblyState& state, uint8_t* at) {
@@ -202,8 +209,8 @@ void ListSourceText(AssemblyState& state) {
   state.passTwo.listAddress = state.passTwo.location;
   CountListedLine(state);
   // The last line of a source without a final line end gets none of its own, but its caret
-  // and message lines must not run on behind its text.
-  if (!lineEnded && state.errorCount > 0) {
+  // and message lines, or the expansion of a macro it uses, must not run on behind its text.
+  if (!lineEnded && (state.errorCount > 0 || ExpansionFollowsLastLine(state))) {
     ListRun(state, kCrLf, 2);
   }
   if (state.errorCount > 0) ListDiagnostics(state);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/channels/CodeStream.h"
+#include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
 
@@ -13,17 +14,6 @@ constexpr uint8_t kInstructionFlag = 1;
 // A flat 64 KiB address space as one page in one slot: what both processors see.
 constexpr std::string_view kMemoryModel =
     "pages.size:65536,pages.count:32,slots.count:1,slots.adr:0";
-
-// Where the line pass two has just read again came from: the file as it was opened and the
-// line an editor shows.
-struct LinePlace {
-  std::string_view file;
-  int64_t line = 0;
-};
-
-LinePlace CurrentLinePlace(AssemblyState& state) {
-  return {state.sourceFile.hostPath, EditorLineOfLineStart(state)};
-}
 
 void StreamWideWord(AssemblyState& state, uint32_t value) {
   const uint16_t word = value > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(value);
@@ -113,11 +103,14 @@ void ExecuteSldLineRecord(AssemblyState& state) {
   const uint16_t wideColumn = StreamGetWord(state);
   const uint8_t count = StreamGet(state);
   const uint16_t base = state.passTwo.segmentBase;
-  const LinePlace place = CurrentLinePlace(state);
+  // An expanded line is placed at its use, with the body line as its definition.
+  const SourcePlace place = CurrentSourcePlace(state);
   SldRecord record;
-  record.sourceFile = place.file;
+  record.sourceFile = place.path;
   record.sourceLine = place.line;
-  record.column = EditorColumnsOf(state, wideColumn).screen;
+  record.column = CurrentSourceColumns(state, wideColumn).screen;
+  record.definitionFile = place.definitionPath;
+  record.definitionLine = place.definitionLine;
   for (int i = 0; i < count; ++i) {
     const uint32_t poolIndex = StreamGetLong(state);
     const auto form = static_cast<DefinitionForm>(StreamGet(state));

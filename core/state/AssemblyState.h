@@ -9,6 +9,7 @@
 #include <vector>
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
+#include "core/state/MacroState.h"
 #include "core/state/Options.h"
 #include "core/state/SourcePlace.h"
 #include "core/state/SymbolRecord.h"
@@ -216,6 +217,11 @@ struct AssemblyState {
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
   int64_t commentColumn = 0, commentCaret = 0;
+  // The expansion the reader is in (-1 in the file), and the one the current line came from
+  // with that line's place in its body (the place kept for the editor formats only).
+  int32_t readerExpansion = -1;
+  int32_t lineOrigin = -1;
+  int32_t lineOriginLine = 0;
 
   // Line and pass bookkeeping.
   int32_t lineCount = 0;
@@ -269,6 +275,8 @@ struct AssemblyState {
   // The back-end's reserved words and, slot by slot, the seeded record each one names.
   const ReservedWordTable* reservedWords = &kNoReservedWords;
   SymbolRecord* reservedRecords[ReservedWordTable::kSlotCount] = {};
+
+  MacroState macros;
 
   PassOneState passOne;
   PassTwoState passTwo;

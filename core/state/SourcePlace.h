@@ -25,10 +25,14 @@ struct IncludeLevel {
   int64_t line = 0;
 };
 
-// The place a diagnostic or a debug map gives for the line being read.
+// The place a diagnostic or a debug map gives for the line being read. A line of a macro
+// expansion is placed at its outermost use, and the body line it came from is its definition
+// place (empty and 0 for a line written in a file).
 struct SourcePlace {
   std::string_view path;
   int64_t line = 0;       // as an editor numbers it; needs the editor line count
+  std::string_view definitionPath;
+  int64_t definitionLine = 0;
 };
 
 constexpr int kMaxIncludeDepth = 32;

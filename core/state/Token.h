@@ -19,6 +19,8 @@ enum : uint8_t {
   // The directives added after the original nineteen share one kind, the same in both
   // programs; the seeded record's value names the ExtendedDirective.
   ExtendedDirective = 47,
+  // A name defined by .MACRO; its record's value is the definition's number.
+  MacroName = 48,
 };
 }
 

@@ -3,6 +3,7 @@
 // --deps, and GNU make, vim and Emacs reading what the programs write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -261,6 +262,88 @@ TEST(Include, ConditionalBlocksEndWithTheirFile) {
     EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":2:\n"
                           "open.asm:3: error: .IF without .ENDIF, opened in line 3 [65]\n");
     EXPECT_EQ(project.Read("MAIN.OBJ"), ":0100000000FF\r\n:00000001FF\r\n");
+  }
+}
+
+// Macros defined in an included file and used in the main file and in another included file:
+// the listing shows each expansion, a fault on an expanded line is shown at the use, in the
+// use's file with its include chain, with a note at the body line in the defining file, and
+// the debug map names the use and the body line. An .INCLUDE inside an expansion is a fault.
+TEST(Include, MacrosDefinedInAnIncludedFileAreLocatedInBothFiles) {
+  Project project;
+  project.lineEnd = "\n";
+  project.Source("main.asm", {"\tNOP", "\t.INCLUDE \"lib/macs.asm\"", "HERE:\tPAIR\t1, 2",
+                              "\t.INCLUDE \"lib/use.asm\""});
+  project.Source("lib/macs.asm", {"; a byte and an instruction", "\t.MACRO\tPAIR, X, Y",
+                                  "\t.DB\tX", "\tNOP\tY", "\t.ENDM", "\t.MACRO\tBAD",
+                                  "\t.INCLUDE \"main.asm\"", "\t.ENDM"});
+  project.Source("lib/use.asm", {"\tPAIR\tNOWHERE, 3", "\tBAD"});
+  const std::string main = MainSource();
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    RunResult run = project.Run(program, {"main", "--quiet", "-S", "--sld"});
+    EXPECT_EQ(IntelDataHex(project.Read("MAIN.OBJ")), "0001000000");
+    EXPECT_EQ(run.output,
+              " ***** unnecessary expressions in line     13,column=  6\n"
+              " ***** unnecessary expressions in line     17,column=  6\n"
+              " ***** .INCLUDE inside a macro expansion in line     19,column=  9\n"
+              "undefined symbol on second pass on line:000016 column:6\n");
+    // The listing copies each line with its own line end.
+    std::vector<std::string> listing = SplitLines(project.Read("MAIN.LST"), "\n");
+    for (std::string& line : listing) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    for (const std::string line : {"000011 0001                  HERE:\tPAIR\t1, 2",
+                                   "000012+0001 01               \t.DB\t1",
+                                   "000013+0002 00               \tNOP\t2",
+                                   "000015 0003                  \tPAIR\tNOWHERE, 3",
+                                   "000016+0003 00               \t.DB\tNOWHERE",
+                                   "000017+0004 00               \tNOP\t3",
+                                   "000019+0005                  \t.INCLUDE \"main.asm\""}) {
+      EXPECT_NE(std::find(listing.begin(), listing.end(), line), listing.end()) << line;
+    }
+    EXPECT_EQ(project.Read("MAIN.SLD"),
+              "|SLD.data.version|1\n" + main +
+                  "|1||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0\n" +
+                  main + "|1:9||0|0|0|T|\n" + main + "|3:1||0|0|1|L|,HERE,\n" + main +
+                  "|3:9|lib/macs.asm|4|0|2|T|\n"
+                  "lib/use.asm|1:9|lib/macs.asm|4|0|4|T|\n");
+    const std::string chain = "In file included from " + main + ":4:\n";
+    run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.errors, main + ":3:9: warning: unnecessary expressions [7]\n"
+                          "lib/macs.asm:4: note: in the body of macro PAIR\n" +
+                          chain + "lib/use.asm:1:9: warning: unnecessary expressions [7]\n"
+                          "lib/macs.asm:4: note: in the body of macro PAIR\n" +
+                          chain + "lib/use.asm:2:9: error: .INCLUDE inside a macro expansion [79]\n"
+                          "lib/macs.asm:7: note: in the body of macro BAD\n" +
+                          chain + "lib/use.asm:1:9: warning: undefined symbol on second pass [40]\n"
+                          "lib/macs.asm:3: note: in the body of macro PAIR\n");
+    run = project.Run(program, {"main", "--quiet", "--diagnostic-format=vc"});
+    EXPECT_EQ(run.errors, main + "(3,7): warning 7: unnecessary expressions\n"
+                          "lib/macs.asm(4): note: in the body of macro PAIR\n"
+                          "lib/use.asm(1,2): warning 7: unnecessary expressions\n"
+                          "lib/macs.asm(4): note: in the body of macro PAIR\n"
+                          "lib/use.asm(2,2): error 79: .INCLUDE inside a macro expansion\n"
+                          "lib/macs.asm(7): note: in the body of macro BAD\n"
+                          "lib/use.asm(1,2): warning 40: undefined symbol on second pass\n"
+                          "lib/macs.asm(3): note: in the body of macro PAIR\n");
+  }
+}
+
+// A use on an included file's last line, without a line end, expands before the file ends;
+// a body still open where its file ends is a fault there, and the including file goes on.
+TEST(Include, MacroBodiesAndUsesAtTheEndOfAnIncludedFile) {
+  Project project;
+  project.lineEnd = "\n";
+  project.Source("main.asm", {"\t.INCLUDE \"a.asm\"", "\tTWO", "\t.INCLUDE \"b.asm\"", "\t.DB 9"});
+  project.Source("a.asm", {"\t.MACRO TWO", "\t.DB 1", "\t.DB 2", "\t.ENDM", "\tTWO"}, false);
+  project.Source("b.asm", {"\t.MACRO OPEN", "\t.DB 5"});
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    RunResult run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":3:\n"
+                          "b.asm:3: error: macro body not ended by .ENDM [71]\n");
+    EXPECT_EQ(IntelDataHex(project.Read("MAIN.OBJ")), "0102010209");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/channels/Diagnostics.h"
 #include "platform/HostProcess.h"
 
 namespace fs = std::filesystem;
@@ -266,6 +267,23 @@ std::string ObjectFileMismatch(const std::string& program, const ObjectFileCase&
   if (errors != expected.errors || !shown) {
     differences << "console, expecting " << expected.errors << " errors"
                 << (shown ? "" : " and the message") << ":\n" << result.run.output;
+  }
+  return differences.str();
+}
+
+std::string DataAndDiagnosticsMismatch(const std::string& program, const std::string& source,
+                                       const std::string& data, const std::vector<int>& codes) {
+  ScratchAssembly result = AssembleInScratch(program, source);
+  std::ostringstream differences;
+  const std::string bytes = IntelDataHex(result.object);
+  if (bytes != data) differences << "data " << bytes << " instead of " << data << "\n";
+  bool named = true;
+  for (int code : codes) {
+    named = named && result.run.output.find(std::string(MessageText(code))) != std::string::npos;
+  }
+  if (ErrorsDetected(result.run.output) != static_cast<int>(codes.size()) || !named) {
+    differences << "console, expecting " << codes.size() << " diagnostics"
+                << (named ? "" : " and their texts") << ":\n" << result.run.output;
   }
   return differences.str();
 }

@@ -107,6 +107,12 @@ struct ObjectFileCase {
 // matches.
 std::string ObjectFileMismatch(const std::string& program, const ObjectFileCase& expected);
 
+// Assembles a source and compares the data bytes of its object file (as IntelDataHex gives
+// them) and its diagnostics: the console must name each code's text, and count as many.
+// One line per way the run differs, empty when it matches.
+std::string DataAndDiagnosticsMismatch(const std::string& program, const std::string& source,
+                                       const std::string& data, const std::vector<int>& codes);
+
 inline const std::string kCrossZ80 = CROSSZ80_PATH;
 inline const std::string kCross85 = CROSS85_PATH;
 // Both programs, for the behaviour they share.

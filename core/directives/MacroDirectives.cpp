@@ -1,0 +1,367 @@
+#include "core/directives/MacroDirectives.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/channels/CodeStream.h"
+#include "core/channels/Diagnostics.h"
+#include "core/channels/IncludeReader.h"
+#include "core/channels/SourceReader.h"
+#include "core/channels/TextSource.h"
+#include "core/directives/MacroText.h"
+#include "core/lex/Lexer.h"
+#include "core/lex/SymbolTable.h"
+#include "core/output/ListingFile.h"
+#include "core/state/AssemblyState.h"
+
+namespace {
+
+// The diagnostics raised here, with the older ones they share with other directives.
+enum MacroDiagnostic : uint8_t {
+  kUnnecessaryExpressions = 7, kCommaExpected = 19, kNotRedefinable = 27,
+  kNestedDefinition = 70, kOpenDefinition, kEndWithoutMacro, kTooManyArguments, kTooDeep,
+  kOnlyInExpansion, kNameTwice, kTooMuchText, kNotAName,
+};
+
+const MacroName kEndmWord = NameOf(".ENDM");
+const MacroName kMacroWord = NameOf(".MACRO");
+const MacroName kLocalWord = NameOf(".LOCAL");
+
+// The rest of the line as it stands, from the current character up to its line end or the
+// end of the source, which stays current.
+std::string ReadRestOfLine(AssemblyState& state) {
+  std::string text;
+  SkipWhile(state, [&text](uint8_t ch) {
+    if (IsLineEnd(ch) || ch == kEndOfFileChar) return false;
+    text += static_cast<char>(ch);
+    return true;
+  });
+  return text;
+}
+
+// A piece of text read by ReadRestOfLine, whose first character stood at `firstColumn`.
+struct LineText {
+  std::string text;
+  uint32_t firstColumn = 1;
+  uint8_t ColumnOf(std::string_view part) const {
+    return static_cast<uint8_t>(firstColumn + static_cast<uint32_t>(part.data() - text.data()));
+  }
+};
+
+LineText ReadOperands(AssemblyState& state) {
+  LineText line;
+  line.firstColumn = static_cast<uint32_t>(state.column) + 1;
+  line.text = ReadRestOfLine(state);
+  return line;
+}
+
+bool HasName(const MacroDefinition& definition, const MacroName& name) {
+  for (const MacroName& known : definition.parameters) {
+    if (SameName(known, name)) return true;
+  }
+  for (const MacroName& known : definition.locals) {
+    if (SameName(known, name)) return true;
+  }
+  return false;
+}
+
+// Adds each word as a parameter or a local name of the definition, reporting those that are no
+// name or are named twice.
+void AddNames(AssemblyState& state, const LineText& line,
+              const std::vector<std::string_view>& words, size_t from,
+              MacroDefinition& definition, bool locals) {
+  for (size_t i = from; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (!IsWholeName(word)) {
+      QueueDiagnostic(state, kNotAName, line.ColumnOf(word));
+      continue;
+    }
+    const MacroName name = NameOf(word);
+    if (HasName(definition, name)) {
+      QueueDiagnostic(state, kNameTwice, line.ColumnOf(word));
+      continue;
+    }
+    (locals ? definition.locals : definition.parameters).push_back(name);
+  }
+}
+
+// The macro's name: a new name, as .OPDEF wants one. The definition is made nonetheless, so
+// that its body is kept out of the assembly; it is dropped at its end.
+bool TakeMacroName(AssemblyState& state, const LineText& line, std::string_view word,
+                   MacroDefinition& definition) {
+  if (!IsWholeName(word)) {
+    QueueDiagnostic(state, kNotRedefinable, line.ColumnOf(word));
+    return false;
+  }
+  definition.name = NameOf(word);
+  SymbolRecord* record = LookupSymbol(state, definition.name.text);
+  if (record->kind != TokenKind::NewSymbol) {
+    QueueDiagnostic(state, kNotRedefinable, line.ColumnOf(word));
+    return false;
+  }
+  record->kind = TokenKind::MacroName;
+  record->defined = true;
+  record->valueKnown = true;
+  record->redefinable = false;
+  record->value = static_cast<uint16_t>(state.macros.definitions.size());
+  return true;
+}
+
+// A word of the name's own characters at the start of `word`, and what follows it after
+// blanks (a parameter written without its comma).
+std::string_view LeadingName(std::string_view word) {
+  size_t end = 0;
+  if (!word.empty() && IsNameStart(static_cast<uint8_t>(word[0]))) {
+    end = 1;
+    while (end < word.size() && IsNameChar(static_cast<uint8_t>(word[end]))) ++end;
+  }
+  return word.substr(0, end);
+}
+
+std::string_view AfterBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+void EndOperands(AssemblyState& state) {
+  ScanToken(state);
+}
+
+// What a directive here leaves unread on its line is passed over, as the dispatch does.
+void PassRestOfLine(AssemblyState& state) {
+  while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) NextToken(state);
+}
+
+// The innermost expansion the current line belongs to, -1 for a line of a file.
+const MacroExpansion* LineExpansion(const AssemblyState& state) {
+  if (state.lineOrigin < 0) return nullptr;
+  return &state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
+}
+
+// The .IF blocks an expansion opened end with it when it ends early.
+void CloseBlocksOpenedSince(AssemblyState& state, const MacroExpansion& expansion) {
+  std::vector<ConditionalBlock>& blocks = state.conditions.blocks;
+  if (blocks.size() > expansion.conditionDepth) blocks.resize(expansion.conditionDepth);
+}
+
+// Every expansion around the current line ends here, with the .IF blocks they opened.
+void AbandonExpansions(AssemblyState& state) {
+  const MacroExpansion* outermost = LineExpansion(state);
+  while (outermost != nullptr && outermost->parent >= 0) {
+    outermost = &state.macros.expansions[static_cast<size_t>(outermost->parent)];
+  }
+  if (outermost != nullptr) CloseBlocksOpenedSince(state, *outermost);
+  AbandonTextSources(state);
+}
+
+// A fresh name for a local: one no source line has defined.
+std::string MakeLocalName(AssemblyState& state) {
+  for (;;) {
+    const MacroName name = LocalName(state.macros.localCounter++);
+    const SymbolRecord* record = LookupSymbol(state, name.text);
+    if (!record->defined) return std::string(name.text, 8);
+  }
+}
+
+void BuildExpansionText(AssemblyState& state, const MacroDefinition& definition,
+                        const std::vector<std::string_view>& arguments, std::string& text) {
+  std::vector<MacroName> names = definition.parameters;
+  std::vector<std::string_view> values;
+  for (size_t i = 0; i < definition.parameters.size(); ++i) {
+    values.push_back(i < arguments.size() ? arguments[i] : std::string_view());
+  }
+  std::vector<std::string> localNames;
+  localNames.reserve(definition.locals.size());
+  for (const MacroName& local : definition.locals) {
+    names.push_back(local);
+    localNames.push_back(MakeLocalName(state));
+  }
+  for (const std::string& local : localNames) values.push_back(local);
+  for (const std::string& line : definition.body) {
+    SubstituteLine(line, names, values, text);
+    text += "\r\n";
+  }
+}
+
+}  // namespace
+
+void AssembleMacro(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  MacroState& macros = state.macros;
+  const LineText line = ReadOperands(state);
+  const std::vector<std::string_view> words = SplitArguments(line.text);
+  MacroDefinition definition;
+  bool kept = false;
+  if (words.empty()) {
+    QueueDiagnostic(state, kNotRedefinable, static_cast<uint8_t>(line.firstColumn));
+  } else {
+    const std::string_view name = LeadingName(words[0]);
+    const std::string_view extra = AfterBlanks(words[0].substr(name.size()));
+    kept = TakeMacroName(state, line, name.empty() ? words[0] : name, definition);
+    if (!name.empty() && !extra.empty()) {
+      QueueDiagnostic(state, kCommaExpected, line.ColumnOf(extra));
+      AddNames(state, line, {extra}, 0, definition, false);
+    }
+    AddNames(state, line, words, 1, definition, false);
+  }
+  macros.captureInto = -1;
+  if (kept) {
+    macros.captureInto = static_cast<int32_t>(macros.definitions.size());
+    definition.file = state.currentFile;
+    macros.definitions.push_back(std::move(definition));
+  }
+  macros.capturing = true;
+  EndOperands(state);
+  if (state.sourceEnded) {
+    QueueDiagnosticWithoutColumn(state, kOpenDefinition);
+    macros.capturing = false;
+  }
+}
+
+void CaptureBodyLine(AssemblyState& state) {
+  MacroState& macros = state.macros;
+  const LineText line = ReadOperands(state);
+  const LineWords words = FindOperationWord(line.text);
+  const std::string_view text = line.text;
+  const std::string_view operation =
+      text.substr(words.operationStart, words.operationEnd - words.operationStart);
+  const MacroName word = NameOf(operation);
+  MacroDefinition* definition =
+      macros.captureInto >= 0 ? &macros.definitions[static_cast<size_t>(macros.captureInto)]
+                              : nullptr;
+  auto keep = [&state, definition](std::string_view body) {
+    if (definition == nullptr) return;
+    definition->body.emplace_back(body);
+    definition->bodyLines.push_back(state.countEditorLines ? EditorLineOfLineStart(state) : 0);
+  };
+  if (!operation.empty() && SameName(word, kEndmWord)) {
+    // Labels on the .ENDM line stand at the end of every expansion.
+    if (!AfterBlanks(text.substr(0, words.operationStart)).empty()) {
+      keep(text.substr(0, words.operationStart));
+    }
+    const std::string_view rest = AfterBlanks(WithoutComment(text.substr(words.operationEnd)));
+    if (!rest.empty()) QueueDiagnostic(state, kUnnecessaryExpressions, line.ColumnOf(rest));
+    macros.capturing = false;
+  } else if (!operation.empty() && SameName(word, kMacroWord)) {
+    QueueDiagnostic(state, kNestedDefinition, line.ColumnOf(operation));
+  } else {
+    if (!operation.empty() && SameName(word, kLocalWord) && definition != nullptr) {
+      const std::vector<std::string_view> names =
+          SplitArguments(text.substr(words.operationEnd));
+      AddNames(state, line, names, 0, *definition, true);
+    }
+    keep(text);
+  }
+  EndOperands(state);
+  if (state.sourceEnded && macros.capturing) {
+    QueueDiagnosticWithoutColumn(state, kOpenDefinition);
+    macros.capturing = false;
+  }
+}
+
+void AssembleEndm(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  QueueDiagnosticHere(state, kEndWithoutMacro);
+  NextToken(state);
+  PassRestOfLine(state);
+}
+
+void AssembleLocal(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  // In an expansion the names were made unique when its text was made.
+  if (LineExpansion(state) == nullptr) QueueDiagnosticHere(state, kOnlyInExpansion);
+  NextToken(state);
+  PassRestOfLine(state);
+}
+
+void AssembleExitm(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  const uint8_t column = state.token.column;
+  NextToken(state);
+  if (!state.sourceEnded && state.token.kind != TokenKind::EndOfLine) {
+    QueueDiagnosticHere(state, kUnnecessaryExpressions);
+    PassRestOfLine(state);
+  }
+  if (LineExpansion(state) == nullptr) {
+    QueueDiagnostic(state, kOnlyInExpansion, column);
+    return;
+  }
+  // .EXITM stands inside an .IF block as a rule.
+  CloseBlocksOpenedSince(state, *LineExpansion(state));
+  // An .EXITM on an expansion's last line finds the reader already past it.
+  if (state.readerExpansion == state.lineOrigin && !state.sourceEnded) EndTextSourceHere(state);
+}
+
+void AssembleMacroUse(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  MacroState& macros = state.macros;
+  const Token& token = state.token;
+  const size_t index = token.symbol->value;
+  const uint8_t column = token.column;
+  const MacroExpansion* parent = LineExpansion(state);
+  MacroExpansion expansion;
+  expansion.definition = static_cast<int32_t>(index);
+  expansion.parent = state.lineOrigin;
+  expansion.parentLine = state.lineOriginLine;
+  expansion.depth = parent != nullptr ? parent->depth + 1 : 1;
+  expansion.conditionDepth = state.conditions.blocks.size();
+  if (parent != nullptr) {
+    expansion.use = parent->use;
+    expansion.useCharacters = parent->useCharacters;
+    expansion.useScreen = parent->useScreen;
+  } else {
+    expansion.use = CurrentIncludeLevel(state);
+    if (state.countEditorLines) {
+      const EditorColumns columns = EditorColumnsOf(state, token.wideColumn);
+      expansion.useCharacters = columns.characters;
+      expansion.useScreen = columns.screen;
+    }
+  }
+  const LineText line = ReadOperands(state);
+  const std::vector<std::string_view> arguments = SplitArguments(line.text);
+  const MacroDefinition& definition = macros.definitions[index];
+  if (arguments.size() > definition.parameters.size()) {
+    QueueDiagnostic(state, kTooManyArguments, line.ColumnOf(arguments[definition.parameters.size()]));
+  }
+  EndOperands(state);
+  if (expansion.depth == 1) macros.depthReported = false;
+  if (expansion.depth > kMacroDepthLimit) {
+    // A use this deep is almost always a recursion without an end: every expansion around it
+    // ends here too, or a recursion that uses itself twice would go on for ever.
+    if (!macros.depthReported) QueueDiagnostic(state, kTooDeep, column);
+    macros.depthReported = true;
+    AbandonExpansions(state);
+    return;
+  }
+  if (macros.textTotal > kMacroTextLimit) {
+    if (!macros.textLimitReported) QueueDiagnostic(state, kTooMuchText, column);
+    macros.textLimitReported = true;
+    AbandonExpansions(state);
+    return;
+  }
+  BuildExpansionText(state, definition, arguments, expansion.text);
+  macros.textTotal += expansion.text.size();
+  macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
+  macros.expansions.push_back(std::move(expansion));
+}
+
+void StartPendingExpansion(AssemblyState& state) {
+  MacroState& macros = state.macros;
+  const int32_t index = macros.pendingExpansion;
+  macros.pendingExpansion = -1;
+  StreamExtendedRecord(state, ExtendedRecord::MacroExpansion);
+  // A use on the source's last line, without a line end: the expansion comes before the end.
+  if (state.token.kind == TokenKind::EndOfFile) {
+    macros.expansions[static_cast<size_t>(index)].afterLastLine = true;
+    state.sourceEnded = false;
+    state.token.kind = TokenKind::EndOfLine;
+  }
+  if (!macros.expansions[static_cast<size_t>(index)].text.empty()) PushTextSource(state, index);
+}
+
+void TakeUpExpansion(AssemblyState& state) {
+  MacroState& macros = state.macros;
+  const size_t index = static_cast<size_t>(macros.listedExpansions++);
+  if (index >= macros.expansions.size() || !PassTwoReadsSource(state)) return;
+  if (!macros.expansions[index].text.empty()) PushTextSource(state, static_cast<int32_t>(index));
+}

@@ -1,0 +1,20 @@
+// Macros: .MACRO and .ENDM keep a body as text, a use of its name makes an expansion that the
+// reader reads in place of the source, .LOCAL and .EXITM act inside one; pass two takes each
+// expansion up again for the listing. Called by the dispatch, by pass one's line loop and
+// line end, and by pass two's extended records.
+#pragma once
+
+struct AssemblyState;
+
+void AssembleMacro(AssemblyState& state);
+void AssembleEndm(AssemblyState& state);       // only outside a definition: a fault
+void AssembleLocal(AssemblyState& state);
+void AssembleExitm(AssemblyState& state);
+void AssembleMacroUse(AssemblyState& state);   // the operation word names a macro
+// Pass one, between .MACRO and .ENDM: the line is taken into the body as it stands.
+void CaptureBodyLine(AssemblyState& state);
+// Pass one, at the end of a use's line, after its line-end record: the reader turns to the
+// expansion.
+void StartPendingExpansion(AssemblyState& state);
+// Pass two, at the record StartPendingExpansion wrote.
+void TakeUpExpansion(AssemblyState& state);

@@ -1,0 +1,69 @@
+// The macros of one run: the stored definitions, every expansion pass one made (its text,
+// kept for pass two's listing), and the frames through which the source reader reads an
+// expansion's text in place of the file. Part of the run state; kept by the macro directives
+// and the text source of the reader.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "core/state/SourcePlace.h"
+
+constexpr int kMacroDepthLimit = 64;
+// All expansions of a run together: a fan of uses cannot fill the memory.
+constexpr size_t kMacroTextLimit = size_t{32} << 20;
+
+// A name as the symbol table holds it: 8 characters, upper-cased, blank-padded.
+struct MacroName {
+  char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+};
+
+struct MacroDefinition {
+  MacroName name;
+  uint16_t file = 0;                   // the file of its .MACRO line, by the run's file table
+  std::vector<MacroName> parameters;
+  std::vector<MacroName> locals;
+  std::vector<std::string> body;       // the lines between .MACRO and .ENDM, without line ends
+  std::vector<int64_t> bodyLines;      // the editor line of each, where the editor forms count
+};
+
+struct MacroExpansion {
+  int32_t definition = 0;
+  int32_t parent = -1;                 // the expansion the use line came from, -1 for a file
+  int32_t parentLine = 0;              // that line's place in the parent's body, from 0
+  int32_t depth = 1;
+  // The outermost use, in a file: one more level of the chain of where a line came from,
+  // with the columns an editor shows for its macro name (0 where unknown).
+  IncludeLevel use;
+  uint32_t useCharacters = 0, useScreen = 0;
+  bool afterLastLine = false;          // the use's line is its file's last and has no line end
+  size_t conditionDepth = 0;           // the .IF blocks open at the use
+  std::string text;                    // the substituted body, CR LF after every line
+};
+
+// One expansion being read: what it reads and the reader's block below it, put back when its
+// text is used up.
+struct TextFrame {
+  int32_t expansion = -1;
+  size_t chunkStart = 0;               // where in the text the reader's block begins
+  size_t next = 0;                     // the text not yet in the block
+  int32_t line = -1;                   // the line being read, from 0 (editor forms only)
+  std::unique_ptr<uint8_t[]> savedBlock;
+  int32_t savedPos = 0, savedEnd = 0;
+  uint8_t savedChar = 0;
+};
+
+struct MacroState {
+  std::vector<MacroDefinition> definitions;
+  std::vector<MacroExpansion> expansions;
+  std::vector<TextFrame> frames;       // kept for reuse; the first frameCount are in use
+  int32_t frameCount = 0;
+  size_t textTotal = 0;
+  uint32_t localCounter = 0;
+  bool capturing = false;              // pass one is between .MACRO and .ENDM
+  int32_t captureInto = -1;            // the definition taking the body, -1 to drop it
+  int32_t pendingExpansion = -1;       // made by the line being assembled, read after it
+  int32_t listedExpansions = 0;        // pass two: the expansions already taken up
+  bool depthReported = false;
+  bool textLimitReported = false;
+};

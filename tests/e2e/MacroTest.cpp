@@ -1,0 +1,204 @@
+// Macros end to end in both programs: definitions and uses with their arguments, local names,
+// .EXITM, the depth limit and the faults of definitions; the listing of an expansion; and a
+// fault inside a body in every diagnostic form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+struct MacroCase {
+  const char* name;
+  std::string source;
+  std::string data;              // the object bytes
+  std::vector<int> diagnostics;  // every code the console must name; also the total count
+};
+
+class MacroUseTest : public ::testing::TestWithParam<MacroCase> {};
+
+void PrintTo(const MacroCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(MacroUseTest, AssemblesTheExpansionInBothPrograms) {
+  const MacroCase& c = GetParam();
+  for (const std::string& program : kEachProgram) {
+    EXPECT_EQ(DataAndDiagnosticsMismatch(program, c.source, c.data, c.diagnostics), "")
+        << program;
+  }
+}
+
+std::string Repeated(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+const std::string kPair = " .MACRO PAIR, X, Y\r\n .DB X\r\n .DB Y\r\n .ENDM\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, MacroUseTest,
+    ::testing::Values(
+        MacroCase{"NoParameters",
+                  " .MACRO TWO\r\n .DB 1\r\n\r\n .DB 2\r\n .ENDM\r\n TWO\r\n TWO\r\n", "01020102",
+                  {}},
+        MacroCase{"OneParameter", " .MACRO ONE, V\r\n .DB V*2\r\n .ENDM\r\n ONE 3\r\n ONE 4\r\n",
+                  "0608", {}},
+        MacroCase{"SeveralParameters", kPair + " PAIR 1, 2\r\n PAIR 3,4\r\n", "01020304", {}},
+        MacroCase{"NothingAssembledAtTheDefinition", kPair + " .DB 9\r\n", "09", {}},
+        MacroCase{"CommasInParenthesesAndStrings",
+                  kPair + " PAIR (1+2)*3, \"a,b\"\r\n PAIR ',', (4)\r\n", "09612C622C04", {}},
+        MacroCase{"ParameterThatIsAPrefixOfOtherNames",
+                  " .EQU NN, 16\r\n .MACRO PUTN, N\r\n .DB N+NN, \"N\" ; N\r\n .ENDM\r\n PUTN 1\r\n",
+                  "114E", {}},
+        MacroCase{"MissingArgumentIsEmpty",
+                  " .MACRO ADD1, X, Y\r\n .DB X Y\r\n .ENDM\r\n ADD1 1\r\n ADD1 1, +1\r\n",
+                  "0102", {}},
+        MacroCase{"ExtraArgumentIsAFault", kPair + " PAIR 1, 2, 3\r\n", "0102", {73}},
+        MacroCase{"LabelsBeforeAUseTakeItsAddress",
+                  kPair + " .DB 0\r\nHERE: PAIR 1, 2\r\n .DB HERE\r\n", "00010201", {}},
+        MacroCase{"NestedUse",
+                  kPair + " .MACRO QUAD, A1, B1\r\n PAIR A1, A1+1\r\n PAIR B1, B1+1\r\n"
+                          " .ENDM\r\n QUAD 1, 5\r\n",
+                  "01020506", {}},
+        MacroCase{"ExitmEndsTheExpansion",
+                  " .MACRO EARLY\r\n .DB 1\r\n .EXITM\r\n .DB 2\r\n .ENDM\r\n EARLY\r\n .DB 3\r\n",
+                  "0103", {}},
+        MacroCase{"ExitmEndsOnlyTheInnermost",
+                  " .MACRO INNR\r\n .DB 1\r\n .EXITM\r\n .DB 2\r\n .ENDM\r\n"
+                  " .MACRO OUTR\r\n INNR\r\n .DB 3\r\n .ENDM\r\n OUTR\r\n",
+                  "0103", {}},
+        MacroCase{"Depth65StopsTheRecursion",
+                  " .MACRO REC\r\n .DB 1\r\n REC\r\n .ENDM\r\n REC\r\n .DB 9\r\n",
+                  Repeated("01", 64) + "09", {74}},
+        MacroCase{"RecursionThatUsesItselfTwiceStopsAsSoon",
+                  " .MACRO FAN\r\n FAN\r\n FAN\r\n .ENDM\r\n FAN\r\n .DB 9\r\n", "09", {74}},
+        MacroCase{"LocalNamesInTwoUses",
+                  " .MACRO LOC\r\n .LOCAL HERE, THERE\r\nHERE: .DW HERE\r\nTHERE: .DB THERE\r\n"
+                  " .ENDM\r\n LOC\r\n LOC\r\n",
+                  "000002000305", {}},
+        MacroCase{"LabelWithoutLocalCollides",
+                  " .MACRO LOC\r\nHERE: .DB 1\r\n .ENDM\r\n LOC\r\n LOC\r\n", "0101", {12}},
+        MacroCase{"LabelOnEndmEndsEveryExpansion",
+                  " .MACRO LOC\r\n .LOCAL DONE\r\n .DB DONE\r\nDONE: .ENDM\r\n LOC\r\n LOC\r\n", "0102",
+                  {}},
+        MacroCase{"UseOnTheLastLineWithoutLineEnd", kPair + " PAIR 1, 2", "0102", {}},
+        MacroCase{"RecursionEndedByIf",
+                  " .MACRO TABLE, N\r\n .IF N\r\n TABLE N-1\r\n .DB N\r\n .ENDIF\r\n"
+                  " .ENDM\r\n TABLE 4\r\n",
+                  "01020304", {}},
+        MacroCase{"ExitmInsideIfClosesTheBlock",
+                  " .MACRO UPTO, N, LAST\r\n .DB N\r\n .IF (N) XOR (LAST)\r\n .ELSE\r\n"
+                  " .EXITM\r\n .ENDIF\r\n UPTO N+1, LAST\r\n .ENDM\r\n UPTO 1, 3\r\n .DB 9\r\n",
+                  "01020309", {}},
+        MacroCase{"Depth65InsideIfClosesEveryBlock",
+                  " .MACRO DEEP, N\r\n .IF (N) XOR 100\r\n DEEP N+1\r\n .ENDIF\r\n .ENDM\r\n"
+                  " DEEP 0\r\n .DB 9\r\n",
+                  "09", {74}},
+        MacroCase{"OpdefNamesAMacro", kPair + " .OPDEF TWICE, PAIR\r\n TWICE 7, 8\r\n", "0708",
+                  {}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MacroUseTest,
+    ::testing::Values(
+        MacroCase{"NameOfADirective", " .MACRO .DB\r\n .DB 1\r\n .ENDM\r\n .DB 2\r\n", "02", {27}},
+        MacroCase{"NameDefinedBefore", "XV: .DB 1\r\n .MACRO XV\r\n .DB 1\r\n .ENDM\r\n", "01",
+                  {27}},
+        MacroCase{"NameDefinedTwice", kPair + kPair + " PAIR 1, 2\r\n", "0102", {27}},
+        MacroCase{"MacroNameAsALabel", kPair + "PAIR: .DB 1\r\n", "01", {12}},
+        MacroCase{"ParameterNamedTwice", " .MACRO MAC, XV, XV\r\n .ENDM\r\n", "", {76}},
+        MacroCase{"ParameterThatIsNoName", " .MACRO MAC, 1X\r\n .ENDM\r\n", "", {78}},
+        MacroCase{"CommaMissingAfterTheName", " .MACRO MAC XV\r\n .DB XV\r\n .ENDM\r\n MAC 4\r\n",
+                  "04", {19}},
+        MacroCase{"DefinitionInsideABody",
+                  " .MACRO MAC\r\n .MACRO NEST\r\n .DB 1\r\n .ENDM\r\n .DB 2\r\n MAC\r\n", "0201", {70}},
+        MacroCase{"BodyOpenAtTheEnd", " .MACRO MAC\r\n .DB 1\r\n", "", {71}},
+        MacroCase{"EndmWithoutMacro", " .ENDM\r\n .DB 1\r\n", "01", {72}},
+        MacroCase{"LocalOutsideAMacro", " .LOCAL XV\r\n", "", {75}},
+        MacroCase{"ExitmOutsideAMacro", " .EXITM\r\n .DB 1\r\n", "01", {75}},
+        MacroCase{"TextAfterEndm", " .MACRO MAC\r\n .DB 1\r\n .ENDM 5\r\n MAC\r\n", "01", {7}}));
+
+// A body with a fault on its line 3, used by another macro at line 6, which line 9 uses.
+const std::string kFaultSource =
+    "        .MACRO  INNER, V\r\n"
+    "        .DB     V\r\n"
+    "        BOGUS\r\n"
+    "        .ENDM\r\n"
+    "        .MACRO  OUTER\r\n"
+    "        INNER   1\r\n"
+    "        .ENDM\r\n"
+    "\t.DB 0\r\n"
+    "\tOUTER\r\n";
+
+TEST(MacroListing, ShowsEachExpandedLineMarkedWithItsCode) {
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    const std::string source = kPair + "START:  PAIR    1, 2\r\n        .DB     3\r\n";
+    ScratchAssembly result = AssembleInScratch(program, source);
+    const std::vector<std::string> lines = SplitLines(result.listing);
+    const std::vector<std::string> expected = {
+        "000005 0000                  START:  PAIR    1, 2",
+        "000006+0000 01                .DB 1",
+        "000007+0001 02                .DB 2",
+        "000008 0002 03                       .DB     3",
+    };
+    for (const std::string& line : expected) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+          << line << "\nin:\n" << result.listing;
+    }
+    EXPECT_NE(result.run.output.find("000009 lines assembled"), std::string::npos)
+        << result.run.output;
+  }
+}
+
+TEST(MacroDiagnostics, FaultInsideABodyInEveryForm) {
+  struct Form {
+    std::vector<std::string> switches;
+    std::string console;   // a line of standard output, or "" for none
+    std::vector<std::string> errors;  // standard error, line by line
+  };
+  const std::string& source = kFaultSource;
+  const Form forms[] = {
+      {{}, " ***** undefined opcode in line     12,column= 13", {}},
+      {{"--diagnostic-format=gnu"},
+       "",
+       {"TEST.ASM:9:9: warning: undefined opcode [20]",
+        "TEST.ASM:3: note: in the body of macro INNER",
+        "TEST.ASM:6: note: in the body of macro OUTER"}},
+      {{"--diagnostic-format=vc"},
+       "",
+       {"TEST.ASM(9,2): warning 20: undefined opcode",
+        "TEST.ASM(3): note: in the body of macro INNER",
+        "TEST.ASM(6): note: in the body of macro OUTER"}},
+  };
+  for (const std::string& program : kEachProgram) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(program + (form.switches.empty() ? "" : " " + form.switches[0]));
+      ScratchAssembly result = AssembleInScratch(program, source, form.switches);
+      if (!form.console.empty()) {
+        EXPECT_NE(result.run.output.find(form.console + "\n"), std::string::npos)
+            << result.run.output;
+      }
+      EXPECT_EQ(SplitLines(result.run.errors, "\n"), form.errors) << result.run.errors;
+    }
+  }
+}
+
+TEST(MacroDiagnostics, PassTwoFaultInsideABodyIsShownAtTheUse) {
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    ScratchAssembly result =
+        AssembleInScratch(program, " .MACRO FAR, T\r\n .DB T\r\n .ENDM\r\n FAR LATER\r\n"
+                                   " .ORG 300\r\nLATER: .DB 0\r\n",
+                          {"--diagnostic-format=gnu"});
+    EXPECT_EQ(SplitLines(result.run.errors, "\n"),
+              (std::vector<std::string>{
+                  "TEST.ASM:4:2: warning: expression must be in range -128 to 255 [36]",
+                  "TEST.ASM:2: note: in the body of macro FAR"}))
+        << result.run.errors;
+  }
+}
+
+}  // namespace
