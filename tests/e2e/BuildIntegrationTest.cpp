@@ -299,21 +299,20 @@ TEST(EditorColumns, LeaveTheConsoleAndTheListingAsTheyWere) {
 // make, in the order given; it means nothing without --deps, which the run says.
 TEST(DepsTargetOption, NamesTheRulesTargets) {
   Scratch scratch;
-  WriteFileText(scratch.dir / "main.asm", "\t.INCLUDE \"my part.asm\"\r\n");
+  WriteFileText(scratch.dir / "MAIN.ASM", "\t.INCLUDE \"my part.asm\"\r\n");
   WriteFileText(scratch.dir / "my part.asm", "\tNOP\r\n");
   RunResult run = RunProgram(kCross85,
-                             {"main", "--quiet", "--deps", "--deps-target=out dir/main.built",
+                             {"MAIN", "--quiet", "--deps", "--deps-target=out dir/main.built",
                               "--deps-target", "stamp", "--deps-target=stamp"},
                              scratch.dir);
   EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
   EXPECT_EQ(ReadFileText(scratch.dir / "MAIN.D"),
-            "out\\ dir/main.built stamp: \\\r\n " +
-                std::string(Host().caseSensitiveNames ? "main.asm" : "MAIN.ASM") +
-                " \\\r\n my\\ part.asm\r\n\r\nmy\\ part.asm:\r\n");
+            "out\\ dir/main.built stamp: \\\r\n MAIN.ASM \\\r\n my\\ part.asm\r\n\r\n"
+            "my\\ part.asm:\r\n");
   for (const auto& [args, message] :
-       {std::pair<std::vector<std::string>, std::string>{{"main", "--deps-target=x"},
+       {std::pair<std::vector<std::string>, std::string>{{"MAIN", "--deps-target=x"},
                                                          "--deps-target needs --deps"},
-        {{"main", "--deps", "--deps-target="}, "option --deps-target needs a file name"}}) {
+        {{"MAIN", "--deps", "--deps-target="}, "option --deps-target needs a file name"}}) {
     SCOPED_TRACE(message);
     fs::remove(scratch.dir / "MAIN.D");
     run = RunProgram(kCross85, args, scratch.dir);
