@@ -119,6 +119,13 @@ constexpr LongOptionRow kLongOptions[] = {
        return "";
      },
      true},
+    {"--deps-target", true, "--deps-target=NAME",
+     "the --deps rule's target is NAME, not the\nfiles written (a build tool's mark file);\nrepeated: one target each",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       if (value.empty()) return "option --deps-target needs a file name";
+       options.depsTargets.emplace_back(value);
+       return "";
+     }},
     {"--no-prompt", false, "--no-prompt", "never prompt: without a usable source the\nrun ends with status 2",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.noPrompt = true;
@@ -405,6 +412,7 @@ std::string CheckImageOptions(const Options& options) {
   if (options.fillGiven && !options.binaryRequested && !options.comRequested) {
     return "--fill needs --binary or --com";
   }
+  if (!options.depsTargets.empty() && !options.depsRequested) return "--deps-target needs --deps";
   if (options.imageStartGiven && options.imageSize != 0 &&
       options.imageStart + options.imageSize > 0x10000) {
     return "--image-start with --image-size: the image would end past FFFFH";

@@ -28,7 +28,8 @@ void WriteDependencyFile(AssemblyState& state) {
   if (!options.depsRequested) return;
   std::string name = options.depsName;
   if (name.empty()) name = OutputFileName(options, "", options.baseName + ".D");
-  std::vector<std::string> targets = PendingOutputPaths();
+  std::vector<std::string> targets =
+      options.depsTargets.empty() ? PendingOutputPaths() : options.depsTargets;
   std::vector<std::string> inputs;
   for (const SourceFileEntry& file : state.sourceFiles) {
     if (std::find(inputs.begin(), inputs.end(), file.path) == inputs.end()) inputs.push_back(file.path);
@@ -41,7 +42,7 @@ void WriteDependencyFile(AssemblyState& state) {
   }
   std::string line;
   // A requested image is held for removal before it is written, and again while it is
-  // written: a target is named once, where it is written.
+  // written: a target is named once, where it is written (a --deps-target given twice too).
   for (auto target = targets.begin(); target != targets.end(); ++target) {
     if (std::find(target + 1, targets.end(), *target) != targets.end()) continue;
     line.append(line.empty() ? "" : " ").append(MakeWord(*target));

@@ -45,6 +45,7 @@ struct Options {
   std::vector<std::string> includeFolders;   // --include-dir, in the order given
   bool depsRequested = false;      // --deps: a make rule of the run's outputs and inputs
   std::string depsName;            // its file, as given; empty for NAME.D beside the outputs
+  std::vector<std::string> depsTargets;      // --deps-target: the rule's targets instead of the outputs
 
   // In-source phase: the code of the character that ended the .COMMAND option text, shown
   // by the "i=... ch=..." console line.

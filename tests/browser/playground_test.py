@@ -57,21 +57,26 @@ def comparable(name, data):
     return ASSEMBLED.sub(b"Assembled: (clock)", data) if name.upper().endswith(".LST") else data
 
 
-def run_native(program, name, source, args):
-    """The native program on the source in a scratch folder: its files, console and status."""
+def run_native(program, name, source, args, project=None):
+    """The native program on the source, beside the project's other files (name to bytes), in a
+    scratch folder: the files it wrote, its console and status."""
+    project = dict(project or {})
+    project[name] = source
     folder = tempfile.mkdtemp(prefix="playground-native-")
     try:
-        path = os.path.join(folder, name)
-        with open(path, "wb") as out:
-            out.write(source)
-        os.utime(path, (SOURCE_TIME, SOURCE_TIME))
+        for file_name, data in project.items():
+            path = os.path.join(folder, file_name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(data)
+            os.utime(path, (SOURCE_TIME, SOURCE_TIME))
         # As the hook names the source: a name the switch scanner would cut goes as --source.
         first = "--source=" + name if re.search(r"[+\- ]", name) else name
         done = subprocess.run([program, first] + args, cwd=folder, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         files = {}
         for entry in sorted(os.listdir(folder)):
-            if entry != name:
+            if entry not in project and os.path.isfile(os.path.join(folder, entry)):
                 with open(os.path.join(folder, entry), "rb") as data:
                     files[entry] = data.read()
         return {"files": files, "console": done.stdout, "status": done.returncode}
@@ -118,10 +123,12 @@ const base64 = bytes => { let text = ''; for (const b of bytes) text += String.f
   for (const c of cases) {
     try {
       const source = Uint8Array.from(atob(c.source), ch => ch.charCodeAt(0));
-      const r = await window.assemble(c.cpu, source, c.args, {name: c.name, time: c.time});
       const files = {};
-      for (const [name, bytes] of Object.entries(r.files)) files[name] = base64(bytes);
-      outcomes.push({files, console: r.console, status: r.status, listing: r.listing,
+      for (const [name, bytes] of Object.entries(c.files)) files[name] = Uint8Array.from(atob(bytes), ch => ch.charCodeAt(0));
+      const r = await window.assemble(c.cpu, source, c.args, {name: c.name, time: c.time, files});
+      const written = {};
+      for (const [name, bytes] of Object.entries(r.files)) written[name] = base64(bytes);
+      outcomes.push({files: written, console: r.console, status: r.status, listing: r.listing,
                      object: r.object, image: r.image ? base64(r.image) : null});
     } catch (e) { outcomes.push({error: String(e && e.stack || e)}); }
   }
@@ -130,8 +137,31 @@ const base64 = bytes => { let text = ''; for (const b of bytes) text += String.f
 """
 
 
+def example_files(lines, at):
+    """The project files (name to bytes) in the `asm NAME` and `hex NAME` blocks among the
+    blocks that follow an example's source, whose closing fence is lines[at - 1]."""
+    files = {}
+    while True:
+        while at < len(lines) and not lines[at].strip():
+            at += 1
+        if at >= len(lines) or not lines[at].strip().startswith("```"):
+            return files
+        info = lines[at].strip()[3:].strip()
+        body = []
+        at += 1
+        while at < len(lines) and not lines[at].strip().startswith("```"):
+            body.append(lines[at])
+            at += 1
+        at += 1
+        if info.startswith("asm "):
+            files[info[4:].strip()] = "".join(line + "\r\n" for line in body).encode("utf-8")
+        elif info.startswith("hex "):
+            files[info[4:].strip()] = bytes(int(pair, 16) for line in body for pair in line.split())
+
+
 def hook_cases(source_dir):
-    """(label, program, name, source bytes, arguments) for every source the suite knows."""
+    """(label, program, name, source bytes, arguments, other files) for every source the suite
+    knows."""
     cases = []
     sources = (sorted(glob.glob(os.path.join(source_dir, "examples", "*.asm"))) +
                sorted(glob.glob(os.path.join(source_dir, "tests", "golden", "*", "*.asm"))) +
@@ -152,7 +182,7 @@ def hook_cases(source_dir):
         for program in programs:
             for images in ([], ["--binary", "--com", "--symbols=equ"]):
                 cases.append((relative + " " + " ".join(images), program, "TEST.ASM", source,
-                              ["+D"] + switches + images))
+                              ["+D"] + switches + images, {}))
     for manual in sorted(glob.glob(os.path.join(source_dir, "docs", "*.md"))):
         with open(manual, encoding="utf-8") as text:
             lines = text.read().splitlines()
@@ -172,15 +202,16 @@ def hook_cases(source_dir):
                 body.append(inner)
             source = "".join(part + "\r\n" for part in body).encode("utf-8")
             cases.append(("%s:%d" % (os.path.relpath(manual, source_dir), index + 1),
-                          check.group(1), "TEST.ASM", source, check.group(2).split()))
+                          check.group(1), "TEST.ASM", source, check.group(2).split(),
+                          example_files(lines, at + len(body) + 2)))
     # A source long enough to spill pass one's data into spill files.
     big = "".join(" .ORG %d\r\nL%d: LD A,%d\r\n JP L%d\r\n .DB 1,2,3\r\n" % (i * 8, i, i % 256, i)
                   for i in range(3000)).encode("ascii")
-    cases.append(("large source", "crossz80", "BIG.ASM", big, ["-L"]))
+    cases.append(("large source", "crossz80", "BIG.ASM", big, ["-L"], {}))
     # A source whose name the switch scanner would cut at its '-'.
-    cases.append(("a name with a '-'", "crossz80", "MY-PROG.ASM", b" LD A,5\r\n", ["+AM"]))
+    cases.append(("a name with a '-'", "crossz80", "MY-PROG.ASM", b" LD A,5\r\n", ["+AM"], {}))
     # A run that ends in a refusal: an unknown long option, status 2.
-    cases.append(("unknown long option", "cross85", "TEST.ASM", b" NOP\r\n", ["--no-such-option"]))
+    cases.append(("unknown long option", "cross85", "TEST.ASM", b" NOP\r\n", ["--no-such-option"], {}))
     return cases
 
 
@@ -192,13 +223,17 @@ def check_hook(driver, native_build, source_dir):
         outcomes = driver.execute_async_script(HOOK_SCRIPT, [
             {"cpu": "z80" if program == "crossz80" else "8085", "name": name,
              "source": base64.b64encode(source).decode("ascii"), "args": args,
-             "time": SOURCE_TIME * 1000} for _, program, name, source, args in chunk])
-        for (label, program, name, source, args), page in zip(chunk, outcomes):
+             "files": {key: base64.b64encode(data).decode("ascii") for key, data in files.items()},
+             "time": SOURCE_TIME * 1000} for _, program, name, source, args, files in chunk])
+        for (label, program, name, source, args, files), page in zip(chunk, outcomes):
             what = "%s %s (%s)" % (program, label, " ".join(args))
             if "error" in page:
                 fail(what + ": the hook failed: " + page["error"])
                 continue
-            native = run_native(os.path.join(native_build, program), name, source, args)
+            native = run_native(os.path.join(native_build, program), name, source, args, files)
+            if files and any(b"file not found" in text for text in
+                             [native["console"]] + list(native["files"].values())):
+                fail("%s: the project's files %s were not all found" % (what, sorted(files)))
             page_files = {key: base64.b64decode(value) for key, value in page["files"].items()}
             if sorted(page_files) != sorted(native["files"]):
                 fail("%s: the page wrote %s, the program %s" % (what, sorted(page_files), sorted(native["files"])))
@@ -219,7 +254,11 @@ def check_hook(driver, native_build, source_dir):
             images = [key for key in native["files"] if key.upper().endswith(".BIN")]
             if images and (page["image"] is None or base64.b64decode(page["image"]) != page_files.get(images[0])):
                 fail(what + ": the hook's image is not its memory image")
-    print("hook: %d runs compared with the native programs" % len(cases))
+    projects = sum(1 for case in cases if case[5])
+    if not projects:
+        fail("no example of the manual brought files of its project")
+    print("hook: %d runs compared with the native programs, %d with project files" %
+          (len(cases), projects))
 
 
 def wait_for_run(driver, before):

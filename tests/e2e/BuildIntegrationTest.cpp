@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/HostProcess.h"
@@ -294,10 +295,39 @@ TEST(EditorColumns, LeaveTheConsoleAndTheListingAsTheyWere) {
   EXPECT_EQ(ReadFileText(scratch.dir / "TEST.LST"), listing);
 }
 
+// --deps-target names the rule's targets in place of the files written, each escaped for
+// make, in the order given; it means nothing without --deps, which the run says.
+TEST(DepsTargetOption, NamesTheRulesTargets) {
+  Scratch scratch;
+  WriteFileText(scratch.dir / "MAIN.ASM", "\t.INCLUDE \"my part.asm\"\r\n");
+  WriteFileText(scratch.dir / "my part.asm", "\tNOP\r\n");
+  RunResult run = RunProgram(kCross85,
+                             {"MAIN", "--quiet", "--deps", "--deps-target=out dir/main.built",
+                              "--deps-target", "stamp", "--deps-target=stamp"},
+                             scratch.dir);
+  EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadFileText(scratch.dir / "MAIN.D"),
+            "out\\ dir/main.built stamp: \\\r\n MAIN.ASM \\\r\n my\\ part.asm\r\n\r\n"
+            "my\\ part.asm:\r\n");
+  for (const auto& [args, message] :
+       {std::pair<std::vector<std::string>, std::string>{{"MAIN", "--deps-target=x"},
+                                                         "--deps-target needs --deps"},
+        {{"MAIN", "--deps", "--deps-target="}, "option --deps-target needs a file name"}}) {
+    SCOPED_TRACE(message);
+    fs::remove(scratch.dir / "MAIN.D");
+    run = RunProgram(kCross85, args, scratch.dir);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.errors.rfind("cross85: " + message + " (", 0), 0u) << run.errors;
+    EXPECT_FALSE(fs::exists(scratch.dir / "MAIN.D"));
+  }
+}
+
 // The README's CMake recipe (its first cmake block), in a project under a folder whose name
-// holds '-', with each generator on the machine: it builds, a fault fails the build and names
-// the source by its absolute path, and the failed output is not taken as built.
-TEST(CMakeRecipe, BuildsWithEachGeneratorAndNamesTheSourceByItsPath) {
+// holds '-', with each generator on the machine: it builds, a change to an included file
+// assembles again through the dependency file, an include deleted with its .INCLUDE leaves
+// the build working, a fault fails the build and names the source by its absolute path, and
+// the failed output is not taken as built.
+TEST(CMakeRecipe, BuildsWithEachGeneratorAndFollowsTheIncludedFiles) {
   if (!Host().caseSensitiveNames) GTEST_SKIP() << "the recipe is built on the build machine only";
   const std::string cmake = FindOnPath("cmake");
   if (cmake.empty()) GTEST_SKIP() << "cmake is not on the PATH";
@@ -312,6 +342,12 @@ TEST(CMakeRecipe, BuildsWithEachGeneratorAndNamesTheSourceByItsPath) {
   if (!FindOnPath("ninja").empty()) generators.push_back("Ninja");
   if (generators.empty()) GTEST_SKIP() << "neither make nor ninja is on the PATH";
   const std::string blink = ReadFileText(fs::path(TEST_SOURCE_DIR) / ".." / "examples" / "blink.asm");
+  const std::string equate = "        .EQU    PORT,10H";
+  const size_t equateAt = blink.find(equate);
+  ASSERT_NE(equateAt, std::string::npos);
+  // The same program with its port in a file of its own.
+  const std::string blinkWithBoard =
+      std::string(blink).replace(equateAt, equate.size(), "        .INCLUDE \"board.asm\"");
   for (const std::string& generator : generators) {
     SCOPED_TRACE(generator);
     Scratch scratch;
@@ -320,22 +356,48 @@ TEST(CMakeRecipe, BuildsWithEachGeneratorAndNamesTheSourceByItsPath) {
     fs::create_directories(project);
     WriteFileText(project / "CMakeLists.txt",
                   "cmake_minimum_required(VERSION 3.20)\nproject(firmware NONE)\n" + recipe);
-    WriteFileText(project / "blink.asm", blink);
+    WriteFileText(project / "blink.asm", blinkWithBoard);
+    WriteFileText(project / "board.asm", equate + "\r\n");
     RunResult configure = RunProgram(cmake, {"-S", ".", "-B", "cmake-build-debug", "-G", generator,
                                              "-DCROSSZ80=" + kCrossZ80},
                                      project);
     ASSERT_EQ(configure.exitStatus, 0) << configure.output << configure.errors;
-    RunResult built = RunProgram(cmake, {"--build", "cmake-build-debug"}, project);
+    auto runBuild = [&] { return RunProgram(cmake, {"--build", "cmake-build-debug"}, project); };
+    // Newer than anything the last build wrote, whatever the clock's step.
+    auto changed = [&](const std::string& name, const std::string& text) {
+      WriteFileText(project / name, text);
+      fs::last_write_time(project / name,
+                          fs::last_write_time(build / "blink.built") + std::chrono::seconds(2));
+    };
+    RunResult built = runBuild();
     EXPECT_EQ(built.exitStatus, 0) << built.output << built.errors;
-    EXPECT_TRUE(EndsWithEndRecord(ReadFileText(build / "BLINK.OBJ")));
+    const std::string object = ReadFileText(build / "BLINK.OBJ");
+    EXPECT_TRUE(EndsWithEndRecord(object));
     EXPECT_TRUE(fs::exists(build / "BLINK.LST"));
+    const auto assembled = fs::last_write_time(build / "BLINK.OBJ");
+    built = runBuild();
+    EXPECT_EQ(built.exitStatus, 0) << built.output << built.errors;
+    EXPECT_EQ(fs::last_write_time(build / "BLINK.OBJ"), assembled) << "assembled though up to date";
 
-    WriteFileText(project / "blink.asm", "\r\n\tBOGUS\r\n" + blink);
-    fs::last_write_time(project / "blink.asm",
-                        fs::last_write_time(build / "BLINK.OBJ") + std::chrono::seconds(2));
+    changed("board.asm", "        .EQU    PORT,20H\r\n");
+    built = runBuild();
+    EXPECT_EQ(built.exitStatus, 0) << built.output << built.errors;
+    const std::string moved = ReadFileText(build / "BLINK.OBJ");
+    EXPECT_NE(moved, object) << "a change to the included file did not assemble again";
+    EXPECT_NE(IntelDataHex(moved).find("AFD320"), std::string::npos) << "XOR A, OUT (20H),A";
+
+    fs::remove(project / "board.asm");
+    changed("blink.asm", blink);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      built = runBuild();
+      EXPECT_EQ(built.exitStatus, 0) << attempt << built.output << built.errors;
+      EXPECT_EQ(ReadFileText(build / "BLINK.OBJ"), object) << attempt;
+    }
+
+    changed("blink.asm", "\r\n\tBOGUS\r\n" + blink);
     const std::string fault = (project / "blink.asm").string() + ":2:13: warning: undefined opcode [20]";
     for (int attempt = 0; attempt < 2; ++attempt) {
-      RunResult failed = RunProgram(cmake, {"--build", "cmake-build-debug"}, project);
+      RunResult failed = runBuild();
       EXPECT_NE(failed.exitStatus, 0) << attempt;
       EXPECT_NE((failed.output + failed.errors).find(fault), std::string::npos)
           << attempt << failed.output << failed.errors;
