@@ -210,7 +210,10 @@ std::map<int, Listed> AssembleRows(const std::string& program, const std::vector
 
 std::string Numbers(const std::vector<int>& numbers) {
   std::string text;
-  for (int number : numbers) text += (text.empty() ? "" : ", ") + std::to_string(number);
+  for (int number : numbers) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(number);
+  }
   return text.empty() ? "none" : text;
 }
 
