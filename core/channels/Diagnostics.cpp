@@ -219,16 +219,24 @@ void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code) {
   QueueDiagnosticWide(state, code, 0, 0);
 }
 
-void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, std::string note) {
-  QueueDiagnostic(state, code, column);
+namespace {
+
+// The text shown after the message of the diagnostic queued last.
+void AttachNote(AssemblyState& state, std::string note) {
   state.diagnosticNotes.push_back(std::move(note));
   state.errorQueue[state.errorCount].note =
       static_cast<uint16_t>(std::min<size_t>(state.diagnosticNotes.size(), 0xFFFF));
 }
 
+}  // namespace
+
+void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, std::string note) {
+  QueueDiagnostic(state, code, column);
+  AttachNote(state, std::move(note));
+}
+
 std::string DiagnosticText(const AssemblyState& state, const QueuedDiagnostic& entry) {
   std::string text(MessageText(entry.code > 128 ? entry.code - 128 : entry.code));
-  if (entry.namedLine != 0) text.append(" ").append(std::to_string(entry.namedLine));
   if (entry.note != 0 && entry.note <= state.diagnosticNotes.size()) {
     text.append(" ").append(state.diagnosticNotes[entry.note - 1]);
   }
@@ -241,7 +249,7 @@ void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
 
 void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line) {
   QueueDiagnosticWithoutColumn(state, code);
-  state.errorQueue[state.errorCount].namedLine = line;
+  AttachNote(state, std::to_string(line));
 }
 
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {

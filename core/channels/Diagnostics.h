@@ -28,11 +28,11 @@ void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code);
 // Queues with a text shown after the message (the file a directive names).
 void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, std::string note);
 // The message of a queued diagnostic (pass two having added 128 to carried ones), followed by
-// the line it names and its note, if any.
+// its note, if any.
 std::string DiagnosticText(const AssemblyState& state, const QueuedDiagnostic& entry);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
-// Queues with no position, naming a line of the source in its text (where a block began).
+// Queues with no position, with a line of the source as its note (where a block began).
 void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line);
 // The console line of one diagnostic as pass one finds it and as pass two finds it, or with
 // --diagnostic-format its editor line on standard error in place of it.

@@ -269,8 +269,7 @@ void ListDiagnostics(AssemblyState& state) {
       ListLineEnd(state);
     }
     ListText(state, MessageClass(code) == 'W' ? kWarningBanner : kErrorBanner);
-    ListText(state, entry.namedLine != 0 || entry.note != 0 ? DiagnosticText(state, entry)
-                                                            : std::string(MessageText(code)));
+    ListText(state, entry.note != 0 ? DiagnosticText(state, entry) : std::string(MessageText(code)));
     ListLineEnd(state);
   }
   state.errorCount = 0;

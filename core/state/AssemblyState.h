@@ -27,7 +27,6 @@ struct QueuedDiagnostic {
   uint8_t column = 0;
   uint16_t note = 0;        // 1 + the index of a text shown after the message, or 0
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
-  int32_t namedLine = 0;    // a line the message names after its text (where a block began), or 0
 };
 
 // An editor's line at the start of a source block: where the line begins and the screen
