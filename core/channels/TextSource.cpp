@@ -72,8 +72,13 @@ void FillFromTextSource(AssemblyState& state) {
   const std::string& text = state.macros.expansions[static_cast<size_t>(frame.expansion)].text;
   if (frame.next < text.size()) {
     LoadNextPiece(state, frame);
-  } else {
-    PopFrame(state);
+    return;
+  }
+  const auto done = static_cast<size_t>(frame.expansion);
+  PopFrame(state);
+  // Read to its end in pass one, and pass two will not read it again: its memory goes back.
+  if (state.inPassOne && !PassTwoReadsSource(state)) {
+    std::string().swap(state.macros.expansions[done].text);
   }
 }
 

@@ -7,10 +7,6 @@
 
 #include "core/state/AssemblyState.h"
 
-// Pass two reads the source text again: for the listing, or to count the editor's lines.
-inline bool PassTwoReadsSource(const AssemblyState& state) {
-  return state.options->listingRequested || state.countEditorLines;
-}
 // Whether what is listed now reaches the listing file; nothing needs formatting otherwise.
 bool ListingKept(const AssemblyState& state);
 void ListChar(AssemblyState& state, uint8_t ch);

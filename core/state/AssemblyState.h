@@ -292,6 +292,11 @@ struct AssemblyState {
   std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 };
 
+// Pass two reads the source text again: for the listing, or to count the editor's lines.
+inline bool PassTwoReadsSource(const AssemblyState& state) {
+  return state.options->listingRequested || state.countEditorLines;
+}
+
 // A fresh state bound to the options and the back-end of this program start.
 std::unique_ptr<AssemblyState> CreateAssemblyState(Options& options, const CpuBackend& backend);
 
