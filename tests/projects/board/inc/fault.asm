@@ -1,0 +1,2 @@
+        .DB     300
+        .DW     NOWHERE

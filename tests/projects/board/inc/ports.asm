@@ -1,0 +1,3 @@
+        .EQU    ROM, 100H
+        .EQU    PORTA, 10H
+        .EQU    PORTB, 11H
