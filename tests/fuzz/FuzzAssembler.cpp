@@ -46,6 +46,25 @@ void Fail(const char* what, const fs::path& path) {
   std::abort();
 }
 
+// A console line that says the passes lost step: pass two's own line, or diagnostic 21 in
+// either pass's form. Whole lines only, since a diagnostic may quote a path from the source,
+// which can hold any of these words but never a line end.
+bool LostStep(const std::string& console) {
+  size_t start = 0;
+  while (start < console.size()) {
+    size_t end = console.find('\n', start);
+    if (end == std::string::npos) end = console.size();
+    std::string line = console.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "loss of sync between first and second passes" ||
+        line.rfind(" ***** exprlist lost sync", 0) == 0 || line.rfind("exprlist lost sync", 0) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,10 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
   }
   ConsoleCapture(nullptr);
-  if (console.find("loss of sync") != std::string::npos ||
-      console.find("lost sync") != std::string::npos) {
-    Fail("the passes lost step", scratch / "FUZZ.ASM");
-  }
+  if (LostStep(console)) Fail("the passes lost step", scratch / "FUZZ.ASM");
 
   for (const auto& entry : fs::directory_iterator(scratch)) {
     const fs::path& path = entry.path();
