@@ -144,14 +144,9 @@ int64_t CaretOffset(AssemblyState& state, uint32_t wideColumn) {
   return std::min(caret, state.bytesRead);
 }
 
-constexpr bool InName(uint8_t ch) {
-  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-         ch == '_' || ch == '.';
-}
-
 bool NameByteAt(const AssemblyState& state, int64_t offset) {
   const uint8_t* byte = ByteAt(state, offset);
-  return byte != nullptr && InName(*byte);
+  return byte != nullptr && IsNameChar(*byte);
 }
 
 }  // namespace

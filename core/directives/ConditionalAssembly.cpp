@@ -16,9 +16,6 @@ constexpr uint8_t kWithoutIf = 63, kAfterElse = 64, kNotClosed = 65, kNotKnown =
                   kNameExpected = 67;
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == '\t'; }
-bool StartsName(uint8_t ch) {
-  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_';
-}
 
 // The rest of a line goes by unread, as in a branch not taken: its line end becomes the
 // current token.
@@ -184,7 +181,7 @@ UntakenLine PassUntakenLine(AssemblyState& state) {
   for (;;) {
     if (IsBlank(state.currentChar)) {
       SkipWhile(state, IsBlank);
-    } else if (StartsName(state.currentChar)) {
+    } else if (IsNameStart(state.currentChar)) {
       ScanToken(state);
       if (state.token.kind != TokenKind::LabelColon) {
         word = true;

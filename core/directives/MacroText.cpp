@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "core/state/Token.h"
+
 namespace {
 
 constexpr uint8_t kTab = 9;
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == kTab; }
-bool IsLetter(uint8_t ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 char Upper(uint8_t ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
 uint8_t At(std::string_view text, size_t at) {
   return at < text.size() ? static_cast<uint8_t>(text[at]) : 0;
@@ -93,8 +94,6 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-bool IsNameStart(uint8_t ch) { return IsLetter(ch) || ch == '.' || ch == '_'; }
-bool IsNameChar(uint8_t ch) { return IsNameStart(ch) || (ch >= '0' && ch <= '9'); }
 
 MacroName NameOf(std::string_view word) {
   MacroName name;

@@ -8,8 +8,6 @@
 #include <vector>
 #include "core/state/MacroState.h"
 
-bool IsNameStart(uint8_t ch);
-bool IsNameChar(uint8_t ch);
 // The name as the symbol table holds it: its first 8 characters, upper-cased, blank-padded.
 MacroName NameOf(std::string_view word);
 bool SameName(const MacroName& a, const MacroName& b);

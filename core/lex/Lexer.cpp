@@ -34,13 +34,11 @@ constexpr CharTables BuildCharTables() {
   CharTables tables;
   for (int ch = 0; ch < 256; ++ch) {
     uint8_t c = static_cast<uint8_t>(ch);
-    tables.identifier[ch] = IsLetter(c) || IsDigit(c) || c == '.' || c == '_';
+    tables.identifier[ch] = IsNameChar(c);
     const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     const bool radixLetter = upper == 'B' || upper == 'D' || upper == 'H' || upper == 'O' ||
                              upper == 'Q' || upper == 'X';
-    tables.wordStart[ch] = !(IsLetter(c) || c == '.' || c == '_') ? kNoWord
-                           : radixLetter                          ? kRadixLetter
-                                                                  : kPlainWord;
+    tables.wordStart[ch] = !IsNameStart(c) ? kNoWord : radixLetter ? kRadixLetter : kPlainWord;
     tables.digit[ch] = IsDigit(c)                ? static_cast<uint8_t>(c - '0')
                        : (c >= 'A' && c <= 'F') ? static_cast<uint8_t>(c - 'A' + 10)
                        : (c >= 'a' && c <= 'f') ? static_cast<uint8_t>(c - 'a' + 10)

@@ -31,6 +31,12 @@ enum class ExtendedDirective : uint8_t {
 };
 
 constexpr int kNameLength = 8;
+
+// The characters of a name: a letter, '.' or '_' first, then digits too.
+constexpr bool IsNameStart(uint8_t ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '_';
+}
+constexpr bool IsNameChar(uint8_t ch) { return IsNameStart(ch) || (ch >= '0' && ch <= '9'); }
 constexpr int kMaxTextLength = 255;
 constexpr int kMaxStringLength = 254;
 
