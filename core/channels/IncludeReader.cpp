@@ -58,6 +58,7 @@ std::string InFolder(std::string_view folder, std::string_view written) {
 }  // namespace
 
 FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFile& file) {
+  file.overlay = state.overlay;
   if (written.empty()) return FileSearch::Missing;
   if (IsAbsoluteHostPath(written)) return TryPath(std::string(written), file);
   const std::string& including = state.sourceFile.hostPath;

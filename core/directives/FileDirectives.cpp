@@ -246,6 +246,7 @@ void ExecuteFileRecord(AssemblyState& state, ExtendedRecord kind) {
   auto frame = std::make_unique<IncludeFrame>();
   HostFile& file = frame->reader.file;
   // The listing must show the bytes pass one assembled: a file changed since is not read.
+  file.overlay = state.overlay;
   if (!OpenHostPathForReading(file, entry.path)) FailIo("open", entry.path);
   if (!(StampOf(file) == entry.stamp)) {
     FailIoBecause("read", entry.path, "it changed while it was being assembled");

@@ -10,6 +10,7 @@
 #include "core/channels/TextSource.h"
 #include "core/directives/MacroText.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
@@ -43,6 +44,7 @@ std::string ReadRestOfLine(AssemblyState& state) {
 struct LineText {
   std::string text;
   uint32_t firstColumn = 1;
+  int64_t firstOffset = 0;             // its first character's place in the file
   uint8_t ColumnOf(std::string_view part) const {
     return static_cast<uint8_t>(firstColumn + static_cast<uint32_t>(part.data() - text.data()));
   }
@@ -51,6 +53,7 @@ struct LineText {
 LineText ReadOperands(AssemblyState& state) {
   LineText line;
   line.firstColumn = static_cast<uint32_t>(state.column) + 1;
+  line.firstOffset = state.blockOffset + state.sourcePos - 1;
   line.text = ReadRestOfLine(state);
   return line;
 }
@@ -104,6 +107,10 @@ bool TakeMacroName(AssemblyState& state, const LineText& line, std::string_view 
   record->valueKnown = true;
   record->redefinable = false;
   record->value = static_cast<uint16_t>(state.macros.definitions.size());
+  if (state.records != nullptr) {
+    NoteMacroDefinition(state, *record, line.firstOffset + (word.data() - line.text.data()),
+                        static_cast<uint32_t>(word.size()));
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
 #include "core/lex/ReservedWords.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
@@ -145,12 +146,18 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   // The name is gathered in a register and stored at once: the symbol lookup reads it as
   // one word, which stores of single characters would hold up.
   uint64_t name = 0x2020202020202020ull;
+  const int64_t start = state.blockOffset + state.sourcePos - 1 - consumed;
   if (!ScanWordInBlock(state, consumed, name)) {
     if (consumed == 0) NextChar(state);
     ScanWordByCharacter(state, name);
   }
   std::memcpy(token.name, &name, kNameLength);
   if (state.currentChar == ':') {
+    // The label's record is found when its line defines it; a run that keeps records notes
+    // where it is written now.
+    if (state.records != nullptr) [[unlikely]] {
+      NoteNameOccurrence(state, *LookupSymbol(state, token.name), start);
+    }
     NextChar(state);
     token.kind = TokenKind::LabelColon;
     return;
@@ -158,7 +165,10 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   // Most words of a source are mnemonics, registers and directives: their small table stays
   // in the cache, where the symbol table's index, as large as the program's labels, would not.
   SymbolRecord* record = FindReservedWord(state, name);
-  if (record == nullptr) record = LookupSymbol(state, token.name);
+  if (record == nullptr) {
+    record = LookupSymbol(state, token.name);
+    if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, start);
+  }
   token.kind = record->kind;
   token.symbol = record;
 }

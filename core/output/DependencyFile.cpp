@@ -35,6 +35,7 @@ void WriteDependencyFile(AssemblyState& state) {
     if (std::find(inputs.begin(), inputs.end(), file.path) == inputs.end()) inputs.push_back(file.path);
   }
   HostFile rule;
+  rule.overlay = state.overlay;
   rule.shortWriteEndsRun = false;  // the outputs are whole without it; the status says so
   if (!CreateEmpty(rule, name)) {
     ReportIncompleteFile(rule, "create");

@@ -11,6 +11,7 @@
 #include "core/state/ExprEntry.h"
 #include "core/state/MacroState.h"
 #include "core/state/Options.h"
+#include "core/state/RunRecords.h"
 #include "core/state/SourcePlace.h"
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
@@ -160,6 +161,10 @@ struct LoadedImages {
 
 struct AssemblyState {
   Options* options = nullptr;
+  // A run for the language service: its files are read from the overlay and written in
+  // memory, and what it finds is also kept as data. Both nullptr in a batch run.
+  FileOverlay* overlay = nullptr;
+  RunRecords* records = nullptr;
   const CpuBackend* backend = nullptr;
   uint8_t directiveOfKind[TokenKind::FirstCpuKind];   // token kind -> Directive, or Count
   Token token;

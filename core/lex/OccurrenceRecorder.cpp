@@ -1,0 +1,57 @@
+#include "core/lex/OccurrenceRecorder.h"
+
+#include <cstring>
+
+namespace {
+
+bool ReadingFileText(const AssemblyState& state) {
+  return state.inPassOne && state.readerExpansion < 0 && !state.macros.capturing &&
+         state.conditions.skipDepth == 0;
+}
+
+}  // namespace
+
+void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_t start) {
+  if (!ReadingFileText(state)) return;
+  const int64_t end = state.blockOffset + state.sourcePos - 1;
+  if (end <= start) return;
+  Occurrence found;
+  found.poolIndex = record.poolIndex;
+  found.file = state.currentFile;
+  found.offset = start;
+  found.length = static_cast<uint32_t>(end - start);
+  state.records->occurrences.push_back(found);
+}
+
+void NoteLabelOccurrence(AssemblyState& state, int index) {
+  if (index < 0 || index > kMaxLabels) return;
+  RunRecords& records = *state.records;
+  records.labelOccurrence[index] = -1;
+  if (!ReadingFileText(state) || records.occurrences.empty()) return;
+  const Occurrence& last = records.occurrences.back();
+  const SymbolRecord* named = SymbolAtIndex(state, last.poolIndex);
+  if (named != nullptr && std::memcmp(named->name, state.token.name, kNameLength) == 0 &&
+      last.file == state.currentFile) {
+    records.labelOccurrence[index] = static_cast<int64_t>(records.occurrences.size()) - 1;
+  }
+}
+
+void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role) {
+  if (index < 0 || index > kMaxLabels) return;
+  RunRecords& records = *state.records;
+  const int64_t at = records.labelOccurrence[index];
+  if (at < 0 || at >= static_cast<int64_t>(records.occurrences.size())) return;
+  records.occurrences[static_cast<size_t>(at)].role = role;
+}
+
+void NoteMacroDefinition(AssemblyState& state, const SymbolRecord& record, int64_t offset,
+                         uint32_t length) {
+  if (state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
+  Occurrence found;
+  found.poolIndex = record.poolIndex;
+  found.file = state.currentFile;
+  found.role = OccurrenceRole::Macro;
+  found.offset = offset;
+  found.length = length;
+  state.records->occurrences.push_back(found);
+}

@@ -1,0 +1,17 @@
+// The places where a run's names are written, for the language service: every name the lexer
+// takes from a file in pass one (none in a branch not taken, in a macro body being stored or
+// in an expansion's text), and which of them define their symbol. Called by the lexer, the
+// symbol table and the macro directives only when the run keeps records.
+#pragma once
+#include <cstdint>
+#include "core/state/AssemblyState.h"
+
+// The name the lexer has just read, which began at file offset `start`.
+void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_t start);
+// The current token becomes the line's label `index`: it is the name noted last.
+void NoteLabelOccurrence(AssemblyState& state, int index);
+// The line's label `index` defines its symbol.
+void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role);
+// A .MACRO line defines `record` by the word at file offset `offset`.
+void NoteMacroDefinition(AssemblyState& state, const SymbolRecord& record, int64_t offset,
+                         uint32_t length);

@@ -1,0 +1,53 @@
+// What a run keeps as data for the language service, beside the console forms: each
+// diagnostic with its place, and each place a name of the symbol table is written in a file.
+// Filled only when the run is given a RunRecords (AssemblyState::records); the diagnostics,
+// the lexer, the symbol table and the macro directives add to it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RecordedPlace {
+  std::string path;
+  int64_t line = 0;
+};
+
+struct DiagnosticRecord {
+  std::string path;                    // the file that holds the line, as the run opened it
+  int64_t line = 0;                    // as an editor numbers it
+  uint32_t column = 0;                 // every byte one character, from 1; 0 for none
+  int code = 0;
+  char severity = 'E';                 // 'E' error, 'W' warning
+  std::string text;
+  std::vector<RecordedPlace> includedFrom;   // innermost first, each .INCLUDE line
+  std::vector<RecordedPlace> macroBodies;    // innermost first, each body line
+  std::vector<std::string> macroNames;       // the macro of each body line
+  std::vector<std::string> notes;            // further notes shown after the diagnostic
+};
+
+enum class OccurrenceRole : uint8_t { Use, Address, Equate, Set, Macro };
+
+// A name as written: the record it names, the file by the run's table, its bytes.
+struct Occurrence {
+  uint32_t poolIndex = 0;
+  uint16_t file = 0;
+  OccurrenceRole role = OccurrenceRole::Use;
+  int64_t offset = 0;
+  uint32_t length = 0;
+};
+
+// A statement's address and the bytes pass two gave it (of a macro use: its expansion's).
+struct StatementRecord {
+  uint16_t file = 0;
+  int64_t line = 0;
+  uint16_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct RunRecords {
+  std::vector<DiagnosticRecord> diagnostics;
+  std::vector<Occurrence> occurrences;
+  std::vector<StatementRecord> statements;
+  // The occurrence of each label of the current line (index as PassOneState::labels), or -1.
+  int64_t labelOccurrence[33] = {};
+};
