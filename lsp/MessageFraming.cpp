@@ -18,45 +18,55 @@ bool StartsWithField(std::string_view line, std::string_view field) {
 }
 
 // Where the next "Content-Length:" begins at or after `from`, case-insensitively.
-size_t FindLengthField(const std::string& text, size_t from) {
+size_t FindLengthField(std::string_view text, size_t from) {
   for (size_t at = from; at + kLengthField.size() <= text.size(); ++at) {
-    if (StartsWithField(std::string_view(text).substr(at), kLengthField)) return at;
+    if (StartsWithField(text.substr(at), kLengthField)) return at;
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 FrameOutcome TakeFrame(FrameReader& reader, std::string& body, std::string& note) {
-  std::string& text = reader.pending;
+  // The bytes taken are dropped from the front in one step once they are the larger part, so
+  // that many messages received at once cost no more than their own length each.
+  if (reader.taken > 0 && reader.taken * 2 >= reader.pending.size()) {
+    reader.pending.erase(0, reader.taken);
+    reader.taken = 0;
+  }
+  std::string_view text = std::string_view(reader.pending).substr(reader.taken);
+  auto drop = [&reader, &text](size_t count) {
+    reader.taken += count;
+    text.remove_prefix(count);
+  };
   const size_t field = FindLengthField(text, 0);
-  if (field == std::string::npos) {
+  if (field == std::string_view::npos) {
     // Keep a tail that may be the start of a field split across reads.
     if (text.size() > kMaxHeader) {
       note = "bytes without a Content-Length header skipped";
-      text.erase(0, text.size() - kLengthField.size());
+      drop(text.size() - kLengthField.size());
       return FrameOutcome::Skipped;
     }
     return FrameOutcome::NeedMore;
   }
   if (field != 0) {
     const bool blank = text.find_first_not_of(" \t\r\n") >= field;
-    text.erase(0, field);
+    drop(field);
     if (!blank) {
       note = "bytes before a Content-Length header skipped";
       return FrameOutcome::Skipped;
     }
   }
   const size_t headerEnd = text.find("\r\n\r\n");
-  if (headerEnd == std::string::npos) {
+  if (headerEnd == std::string_view::npos) {
     if (text.size() > kMaxHeader) {
       note = "a header without its end skipped";
-      text.erase(0, kLengthField.size());
+      drop(kLengthField.size());
       return FrameOutcome::Skipped;
     }
     return FrameOutcome::NeedMore;
   }
-  const std::string value = text.substr(kLengthField.size(), text.find("\r\n") - kLengthField.size());
+  const std::string value(text.substr(kLengthField.size(), text.find("\r\n") - kLengthField.size()));
   char* end = nullptr;
   const long long length = std::strtoll(value.c_str(), &end, 10);
   bool digits = end != value.c_str();
@@ -65,13 +75,13 @@ FrameOutcome TakeFrame(FrameReader& reader, std::string& body, std::string& note
   }
   if (!digits || length < 0) {
     note = "a Content-Length that is not a number skipped";
-    text.erase(0, kLengthField.size());
+    drop(kLengthField.size());
     return FrameOutcome::Skipped;
   }
   const size_t start = headerEnd + 4;
   if (text.size() - start < static_cast<unsigned long long>(length)) return FrameOutcome::NeedMore;
-  body = text.substr(start, static_cast<size_t>(length));
-  text.erase(0, start + static_cast<size_t>(length));
+  body.assign(text.substr(start, static_cast<size_t>(length)));
+  drop(start + static_cast<size_t>(length));
   return FrameOutcome::Message;
 }
 

@@ -6,7 +6,8 @@
 #include <string_view>
 
 struct FrameReader {
-  std::string pending;       // bytes received and not yet taken
+  std::string pending;       // bytes received
+  size_t taken = 0;          // those of them already taken
 };
 
 enum class FrameOutcome { Message, NeedMore, Skipped };

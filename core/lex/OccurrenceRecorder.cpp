@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+
 namespace {
 
 bool ReadingFileText(const AssemblyState& state) {
@@ -44,13 +45,13 @@ void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role) {
   records.occurrences[static_cast<size_t>(at)].role = role;
 }
 
-void NoteMacroDefinition(AssemblyState& state, const SymbolRecord& record, int64_t offset,
-                         uint32_t length) {
-  if (state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
+void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, OccurrenceRole role,
+                      int64_t offset, uint32_t length) {
+  if (!state.inPassOne || state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
   Occurrence found;
   found.poolIndex = record.poolIndex;
   found.file = state.currentFile;
-  found.role = OccurrenceRole::Macro;
+  found.role = role;
   found.offset = offset;
   found.length = length;
   state.records->occurrences.push_back(found);

@@ -12,6 +12,7 @@ void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_
 void NoteLabelOccurrence(AssemblyState& state, int index);
 // The line's label `index` defines its symbol.
 void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role);
-// A .MACRO line defines `record` by the word at file offset `offset`.
-void NoteMacroDefinition(AssemblyState& state, const SymbolRecord& record, int64_t offset,
-                         uint32_t length);
+// A name the passes read as text (a .MACRO line's name, a word of a macro body or of a
+// use's arguments), written at file offset `offset` of the file being read.
+void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, OccurrenceRole role,
+                      int64_t offset, uint32_t length);
