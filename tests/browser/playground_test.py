@@ -407,7 +407,7 @@ def check_editor_keys(driver):
     editor.send_keys(Keys.ESCAPE + Keys.TAB)
     if active() == "source" or value() != "A\nB\nC\n":
         fail("Escape then Tab left the focus on the editor, its text %r" % value())
-    if "Escape, then Tab" not in driver.find_element(By.ID, "keys").text:
+    if not any("Escape, then Tab" in note.text for note in driver.find_elements(By.ID, "keys")):
         fail("the page does not say how to leave the editor by keyboard")
     print("editor keys: Tab, Shift-Tab and Escape checked")
 
