@@ -347,7 +347,8 @@ Without a file name the program prints its usage line and prompts for the same
 text.
 
 Long options (anywhere among the arguments, never part of the joined text; a
-value follows "=" or comes as the next argument):)";
+value follows "=" or comes as the next argument, but for --deps and --sld only
+after "="):)";
 
 constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
