@@ -43,7 +43,10 @@ CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 # One time zone for the page and the native programs, and one modification time for every
 # source, so that only the stamp line's time of assembly may differ.
 SOURCE_TIME = 981173106  # 2001-02-03 04:05:06 UTC
-ASSEMBLED = re.compile(rb"Assembled: [0-9/]* *[0-9:]*")
+# The time of assembly in a listing's stamp line, blanked before listings are compared; the
+# one pattern the host comparison, the packages check and the suite use too.
+ASSEMBLED = re.compile(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                         "listing-clock.ere"), "rb").read().strip())
 
 failures = []
 
