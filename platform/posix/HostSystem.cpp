@@ -305,6 +305,14 @@ bool IsWritableFolder(const std::string& hostPath) {
   return access(hostPath.c_str(), W_OK | X_OK) == 0;
 }
 
+bool IsFolder(const std::string& hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
 long ReadStandardInputSome(char* buffer, size_t count) {
   for (;;) {
     ssize_t n = read(0, buffer, count);
