@@ -45,5 +45,6 @@ struct AssemblyResult {
   std::vector<Occurrence> occurrences;
   std::map<uint32_t, ServiceSymbol> symbols;      // by pool index
   std::vector<StatementRecord> statements;
+  std::vector<FileReference> fileReferences;
 };
 

@@ -70,6 +70,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   for (DiagnosticRecord& record : result.diagnostics) record.path = ServicePath(record.path);
   result.occurrences = std::move(records.occurrences);
   result.statements = std::move(records.statements);
+  result.fileReferences = std::move(records.fileReferences);
   for (size_t i = 0; i < result.occurrences.size(); ++i) {
     const Occurrence& occurrence = result.occurrences[i];
     auto [entry, added] = result.symbols.try_emplace(occurrence.poolIndex);
@@ -273,6 +274,16 @@ ServiceLocation LocationOf(const AssemblyResult& result, const Occurrence& occur
 }
 
 std::vector<ServiceLocation> DefinitionAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  int file = -1;
+  if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
+    // The quoted name of an .INCLUDE or .INCBIN leads to the file it opened.
+    for (const FileReference& named : result->fileReferences) {
+      if (named.file == file && offset >= named.offset && offset <= named.offset + named.length &&
+          named.target < result->files.size()) {
+        return {{result->files[named.target], 0, 0}};
+      }
+    }
+  }
   const SymbolAt at = FindSymbolAt(service, path, offset);
   const ServiceSymbol* symbol = SymbolOf(at);
   if (symbol == nullptr || symbol->definition < 0) return {};
@@ -303,6 +314,20 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
       if (text != at.result->texts.end()) facts.definedText = text->second.get();
     }
     return HoverText(facts);
+  }
+  // Elsewhere on a statement: its address and bytes.
+  int file = -1;
+  const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
+  const std::string* text = TextOfFile(service, path);
+  if (result == nullptr || text == nullptr) return "";
+  const int64_t end = std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text->size()));
+  const int64_t line = 1 + std::count(text->begin(), text->begin() + end, '\n');
+  for (const StatementRecord& statement : result->statements) {
+    if (statement.file == file && statement.line == line) {
+      HoverFacts facts;
+      facts.statement = &statement;
+      return HoverText(facts);
+    }
   }
   return "";
 }

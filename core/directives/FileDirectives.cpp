@@ -15,6 +15,7 @@
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
+#include "core/lex/OccurrenceRecorder.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ bool ReadQuotedName(AssemblyState& state, std::string& name, uint8_t& column) {
   column = static_cast<uint8_t>(state.column + 1);
   bool closed = false;
   if (state.currentChar == '"') {
+    if (state.records != nullptr) state.records->quotedNameOffset = state.blockOffset + state.sourcePos;
     NextChar(state);
     while (state.currentChar != '"' && !IsLineEnd(state.currentChar) &&
            state.currentChar != kEndOfFileChar) {
@@ -73,6 +75,7 @@ bool OpenNamedFile(AssemblyState& state, const std::string& name, uint8_t column
     return false;
   }
   index = RecordSourceFile(state, file, data);
+  if (state.records != nullptr) NoteFileReference(state, static_cast<uint32_t>(name.size()), index);
   return true;
 }
 

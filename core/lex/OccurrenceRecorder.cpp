@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/channels/IncludeReader.h"
+
 
 namespace {
 
@@ -55,4 +57,30 @@ void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, Occurren
   found.offset = offset;
   found.length = length;
   state.records->occurrences.push_back(found);
+}
+
+void NoteStatementByte(AssemblyState& state, uint16_t address, uint8_t byte) {
+  RunRecords& records = *state.records;
+  if (records.pendingBytes.empty()) records.pendingAddress = address;
+  records.pendingBytes.push_back(byte);
+}
+
+void NoteStatementLine(AssemblyState& state) {
+  RunRecords& records = *state.records;
+  if (records.pendingBytes.empty()) return;
+  const SourcePlace place = CurrentSourcePlace(state);
+  uint16_t file = state.currentFile;
+  if (state.lineOrigin >= 0) file = state.macros.expansions[static_cast<size_t>(state.lineOrigin)].use.file;
+  std::vector<StatementRecord>& statements = records.statements;
+  if (statements.empty() || statements.back().file != file || statements.back().line != place.line) {
+    statements.push_back({file, place.line, records.pendingAddress, {}});
+  }
+  std::vector<uint8_t>& bytes = statements.back().bytes;
+  bytes.insert(bytes.end(), records.pendingBytes.begin(), records.pendingBytes.end());
+  records.pendingBytes.clear();
+}
+
+void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target) {
+  if (!state.inPassOne || state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
+  state.records->fileReferences.push_back({state.currentFile, state.records->quotedNameOffset, length, target});
 }

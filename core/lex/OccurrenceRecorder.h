@@ -12,6 +12,12 @@ void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_
 void NoteLabelOccurrence(AssemblyState& state, int index);
 // The line's label `index` defines its symbol.
 void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role);
+// Pass two: a byte given to the object file at `address`; and a line about to be read, which
+// takes the bytes given since the line before (a macro use those of its whole expansion).
+void NoteStatementByte(AssemblyState& state, uint16_t address, uint8_t byte);
+void NoteStatementLine(AssemblyState& state);
+// Pass one: the quoted file name of an .INCLUDE or .INCBIN line opened `target`.
+void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target);
 // A name the passes read as text (a .MACRO line's name, a word of a macro body or of a
 // use's arguments), written at file offset `offset` of the file being read.
 void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, OccurrenceRole role,

@@ -44,10 +44,23 @@ struct StatementRecord {
   std::vector<uint8_t> bytes;
 };
 
+// The quoted name of an .INCLUDE or .INCBIN, and the file it opened (by the run's table).
+struct FileReference {
+  uint16_t file = 0;
+  int64_t offset = 0;
+  uint32_t length = 0;
+  uint16_t target = 0;
+};
+
 struct RunRecords {
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
   std::vector<StatementRecord> statements;
+  std::vector<FileReference> fileReferences;
+  // Pass two: the bytes given since the last line was read, and where the first one went.
+  std::vector<uint8_t> pendingBytes;
+  uint16_t pendingAddress = 0;
+  int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
   // The occurrence of each label of the current line (index as PassOneState::labels), or -1.
   int64_t labelOccurrence[33] = {};
 };

@@ -188,6 +188,9 @@ TEST(LanguageServer, AnswersFromTheAssembly) {
     const int defsSymbols = script.Request("textDocument/documentSymbol", DocumentParams(project.defs));
     const int workspace = script.Request("workspace/symbol", {{"query", "co"}});
     const int nothing = script.At("textDocument/hover", project.main, 50, 0);
+    const int statement = script.At("textDocument/hover", project.main, 3, 9);
+    const int use = script.At("textDocument/hover", project.main, 4, 2);
+    const int toFile = script.At("textDocument/definition", project.main, 0, 20);
     script.Shutdown();
     const LspTranscript served = RunLsp(program, project.scratch.dir, script);
     const fs::path& dir = project.scratch.dir;
@@ -226,6 +229,11 @@ TEST(LanguageServer, AnswersFromTheAssembly) {
     for (const json& symbol : found) names.push_back(symbol["name"]);
     EXPECT_EQ(names, std::vector<std::string>{"COUNT"});
     EXPECT_TRUE(served.ResponseTo(nothing)["result"].is_null());
+    EXPECT_EQ(served.ResponseTo(statement)["result"]["contents"]["value"], "address 0100H, bytes 3E 05");
+    // A macro use: the bytes of its expansion.
+    EXPECT_EQ(served.ResponseTo(use)["result"]["contents"]["value"], "address 0102H, bytes 05");
+    EXPECT_EQ(LocationTexts(served.ResponseTo(toFile)["result"], dir),
+              std::vector<std::string>{"defs.asm 0:0-0:0"});
     EXPECT_EQ(served.run.exitStatus, 0);
   }
 }
