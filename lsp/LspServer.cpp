@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -197,7 +198,13 @@ json Capabilities() {
           {"documentHighlightProvider", true},
           {"hoverProvider", true},
           {"documentSymbolProvider", true},
-          {"workspaceSymbolProvider", true}};
+          {"workspaceSymbolProvider", true},
+          {"renameProvider", {{"prepareProvider", true}}},
+          {"completionProvider", {{"triggerCharacters", json::array()}}},
+          {"signatureHelpProvider", {{"triggerCharacters", {" ", ","}}}},
+          {"foldingRangeProvider", true},
+          {"semanticTokensProvider",
+           {{"legend", {{"tokenTypes", {"comment"}}, {"tokenModifiers", json::array()}}}, {"full", true}}}};
 }
 
 int SymbolKindNumber(SymbolKind kind) {
@@ -353,6 +360,109 @@ void OnWorkspaceSymbol(LspServer& server, const json& id, const json& params) {
   Reply(server, id, symbols);
 }
 
+constexpr int kRequestFailed = -32803;
+
+void OnPrepareRename(LspServer& server, const json& id, const json& params) {
+  AssembleIfOwed(server);
+  const std::string path = PathNamed(server, params);
+  const RenameOutcome outcome = PrepareRename(server.service, path, OffsetNamed(server, path, params));
+  if (outcome.refused) {
+    Fail(server, id, kRequestFailed, outcome.message);
+    return;
+  }
+  Reply(server, id, {{"range", RangeOf(server.service, outcome.name)}, {"placeholder", outcome.placeholder}});
+}
+
+void OnRename(LspServer& server, const json& id, const json& params) {
+  AssembleIfOwed(server);
+  const std::string path = PathNamed(server, params);
+  const std::string newName = params.value("newName", std::string());
+  const RenameOutcome outcome = RenameAt(server.service, path, OffsetNamed(server, path, params), newName);
+  if (outcome.refused) {
+    Fail(server, id, kRequestFailed, outcome.message);
+    return;
+  }
+  json changes = json::object();
+  for (const ServiceLocation& place : outcome.places) {
+    changes[UriOf(server, place.path)].push_back({{"range", RangeOf(server.service, place)}, {"newText", newName}});
+  }
+  Reply(server, id, {{"changes", changes}});
+}
+
+int CompletionKindNumber(CompletionKind kind) {
+  switch (kind) {
+    case CompletionKind::Mnemonic: return 14;    // Keyword
+    case CompletionKind::Register: return 6;     // Variable
+    case CompletionKind::Directive: return 14;
+    case CompletionKind::Symbol: return 21;      // Constant
+    case CompletionKind::Macro: return 3;        // Function
+  }
+  return 1;
+}
+
+void OnCompletion(LspServer& server, const json& id, const json& params) {
+  AssembleIfOwed(server);
+  const std::string path = PathNamed(server, params);
+  json items = json::array();
+  for (const CompletionEntry& entry : CompletionAt(server.service, path, OffsetNamed(server, path, params))) {
+    items.push_back({{"label", entry.label}, {"kind", CompletionKindNumber(entry.kind)}, {"detail", entry.detail}});
+  }
+  Reply(server, id, {{"isIncomplete", false}, {"items", items}});
+}
+
+void OnSignatureHelp(LspServer& server, const json& id, const json& params) {
+  AssembleIfOwed(server);
+  const std::string path = PathNamed(server, params);
+  const SignatureAt signature = SignatureHelpAt(server.service, path, OffsetNamed(server, path, params));
+  if (!signature.found) {
+    Reply(server, id, nullptr);
+    return;
+  }
+  std::string label = signature.macro;
+  json parameters = json::array();
+  for (size_t i = 0; i < signature.parameters.size(); ++i) {
+    label += i == 0 ? " " : ", ";
+    parameters.push_back({{"label", signature.parameters[i]}});
+    label += signature.parameters[i];
+  }
+  Reply(server, id, {{"signatures", {{{"label", label}, {"parameters", parameters}}}},
+                     {"activeSignature", 0},
+                     {"activeParameter", signature.activeParameter}});
+}
+
+void OnFoldingRange(LspServer& server, const json& id, const json& params) {
+  AssembleIfOwed(server);
+  const std::string path = PathNamed(server, params);
+  json ranges = json::array();
+  for (const LineSpan& span : FoldingBlocksOf(server.service, path)) {
+    ranges.push_back({{"startLine", span.firstLine - 1}, {"endLine", span.lastLine - 1}});
+  }
+  Reply(server, id, ranges);
+}
+
+// The lines of branches not taken, each one token of the type "comment" over the whole line.
+void OnSemanticTokens(LspServer& server, const json& id, const json& params) {
+  AssembleIfOwed(server);
+  const std::string path = PathNamed(server, params);
+  const std::string* text = TextOfFile(server.service, path);
+  json data = json::array();
+  int64_t previous = 0;
+  for (const LineSpan& span : UntakenLinesOf(server.service, path)) {
+    for (int64_t line = span.firstLine; text != nullptr && line <= span.lastLine; ++line) {
+      const TextPosition start = PositionInLine(*text, line, 0);
+      const TextPosition end = PositionInLine(*text, line, INT64_MAX / 2);
+      if (end.character == 0) continue;
+      data.push_back(start.line - previous);
+      data.push_back(0);
+      data.push_back(end.character);
+      data.push_back(0);
+      data.push_back(0);
+      previous = start.line;
+    }
+  }
+  Reply(server, id, {{"data", data}});
+}
+
 void Ignore(LspServer&, const json&, const json&) {}
 
 struct MethodRow {
@@ -377,6 +487,12 @@ constexpr MethodRow kMethods[] = {
     {"textDocument/hover", OnHover, false},
     {"textDocument/documentSymbol", OnDocumentSymbol, false},
     {"workspace/symbol", OnWorkspaceSymbol, false},
+    {"textDocument/prepareRename", OnPrepareRename, false},
+    {"textDocument/rename", OnRename, false},
+    {"textDocument/completion", OnCompletion, false},
+    {"textDocument/signatureHelp", OnSignatureHelp, false},
+    {"textDocument/foldingRange", OnFoldingRange, false},
+    {"textDocument/semanticTokens/full", OnSemanticTokens, false},
     {"$/cancelRequest", Ignore, true},
     {"$/setTrace", Ignore, true},
 };

@@ -46,5 +46,7 @@ struct AssemblyResult {
   std::map<uint32_t, ServiceSymbol> symbols;      // by pool index
   std::vector<StatementRecord> statements;
   std::vector<FileReference> fileReferences;
+  std::vector<LineSpan> blocks;
+  std::vector<LineSpan> untakenLines;
 };
 

@@ -5,6 +5,8 @@
 
 #include "core/engine/AssemblyRun.h"
 #include "core/state/AssemblyState.h"
+#include "core/state/SymbolRecord.h"
+#include "core/state/Token.h"
 #include "platform/FileOverlay.h"
 #include "service/HoverText.h"
 
@@ -71,6 +73,8 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   result.occurrences = std::move(records.occurrences);
   result.statements = std::move(records.statements);
   result.fileReferences = std::move(records.fileReferences);
+  result.blocks = std::move(records.blocks);
+  result.untakenLines = std::move(records.untakenLines);
   for (size_t i = 0; i < result.occurrences.size(); ++i) {
     const Occurrence& occurrence = result.occurrences[i];
     auto [entry, added] = result.symbols.try_emplace(occurrence.poolIndex);
@@ -363,4 +367,252 @@ std::vector<DocumentSymbolEntry> SymbolsMatching(const ServiceState& service, st
     }
   }
   return entries;
+}
+
+namespace {
+
+// The 8 characters of a name as the symbol table keys it.
+std::string NameKey(std::string_view name) {
+  std::string key(8, ' ');
+  for (size_t i = 0; i < name.size() && i < 8; ++i) {
+    const char ch = name[i];
+    key[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
+  return key;
+}
+
+std::string SeedName(const SeedEntry& row) {
+  std::string name(row.name, 8);
+  const size_t end = name.find_first_of(name[0] == '.' ? " " : " .");
+  return name.substr(0, end);
+}
+
+bool IsOperandKind(const CpuBackend& backend, uint8_t kind) {
+  for (const auto& range : backend.operandKinds) {
+    if (kind >= TokenKind::FirstCpuKind && kind >= range[0] && kind <= range[1]) return true;
+  }
+  return false;
+}
+
+// The seeded row a written name is, or nullptr.
+const SeedEntry* ReservedRow(const ServiceState& service, std::string_view name) {
+  const std::string key = NameKey(name);
+  const CpuBackend& backend = *service.backend;
+  for (int i = 0; i < backend.seedCount; ++i) {
+    const SeedEntry& row = backend.seedTable[i];
+    if (row.machineLevel > service.baseOptions.maxMachineLevel) continue;
+    const std::string seeded = SeedName(row);
+    if (!seeded.empty() && NameKey(seeded) == key) return &row;
+  }
+  return nullptr;
+}
+
+// The word of a name's characters around `offset`, as [start, end).
+std::pair<int64_t, int64_t> WordAround(const std::string& text, int64_t offset) {
+  int64_t start = std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size()));
+  int64_t end = start;
+  while (start > 0 && IsNameChar(static_cast<uint8_t>(text[static_cast<size_t>(start - 1)]))) --start;
+  while (end < static_cast<int64_t>(text.size()) && IsNameChar(static_cast<uint8_t>(text[static_cast<size_t>(end)]))) ++end;
+  return {start, end};
+}
+
+std::string ValidNameProblem(const ServiceState& service, std::string_view name) {
+  if (name.empty() || !IsNameStart(static_cast<uint8_t>(name[0]))) return "a name begins with a letter, '.' or '_'";
+  for (char ch : name) {
+    if (!IsNameChar(static_cast<uint8_t>(ch))) return "a name holds letters, digits, '.' and '_' only";
+  }
+  if (ReservedRow(service, name) != nullptr) return std::string(name) + " is a reserved word";
+  return "";
+}
+
+// The line around `offset`: where it starts, and the text up to the offset.
+std::string_view LineBefore(const std::string& text, int64_t offset) {
+  const size_t end = static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size())));
+  const size_t start = text.find_last_of("\r\n", end == 0 ? std::string::npos : end - 1);
+  const size_t from = start == std::string::npos || end == 0 ? 0 : start + 1;
+  return std::string_view(text).substr(from, end - from);
+}
+
+// Where in its line a position stands: in the label, the operation word (with the word
+// written so far) or the operands, or in the comment.
+enum class LineField { Label, Operation, Operands, Comment };
+struct LinePlace {
+  LineField field = LineField::Label;
+  std::string operation;      // the operation word, when the position is past it
+  std::string_view operands;  // what is written of the operands before the position
+};
+
+LinePlace PlaceInLine(std::string_view line) {
+  LinePlace place;
+  bool quoted = false;
+  char quote = 0;
+  for (char ch : line) {
+    if (quoted) {
+      quoted = ch != quote;
+    } else if (ch == '\'' || ch == '"') {
+      quoted = true;
+      quote = ch;
+    } else if (ch == ';') {
+      place.field = LineField::Comment;
+      return place;
+    }
+  }
+  size_t at = 0;
+  // A label: the first word when it starts the line or ends with a colon.
+  const bool startsWithName = !line.empty() && IsNameStart(static_cast<uint8_t>(line[0]));
+  if (startsWithName) {
+    while (at < line.size() && IsNameChar(static_cast<uint8_t>(line[at]))) ++at;
+    if (at == line.size()) return place;
+    if (line[at] == ':') ++at;
+  }
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  const size_t wordStart = at;
+  while (at < line.size() && IsNameChar(static_cast<uint8_t>(line[at]))) ++at;
+  if (at == line.size()) {
+    place.field = LineField::Operation;
+    return place;
+  }
+  place.field = LineField::Operands;
+  place.operation = std::string(line.substr(wordStart, at - wordStart));
+  place.operands = line.substr(at);
+  return place;
+}
+
+const ServiceSymbol* MacroNamed(const AssemblyResult& result, std::string_view name) {
+  const std::string key = NameKey(name);
+  for (const auto& [index, symbol] : result.symbols) {
+    if (symbol.kind == SymbolKind::Macro && NameKey(symbol.name) == key) return &symbol;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+RenameOutcome PrepareRename(const ServiceState& service, std::string_view path, int64_t offset) {
+  RenameOutcome outcome;
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  const std::string* text = TextOfFile(service, path);
+  if (at.result == nullptr || text == nullptr) {
+    outcome.refused = true;
+    if (text != nullptr) {
+      const auto [start, end] = WordAround(*text, offset);
+      const std::string word = text->substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+      if (const SeedEntry* row = ReservedRow(service, word)) {
+        const bool directive = row->name[0] == '.';
+        outcome.message = word + (directive ? " is a directive" : IsOperandKind(*service.backend, row->kind) ? " is a register" : " is a reserved word") +
+                          " and cannot be renamed";
+        return outcome;
+      }
+    }
+    outcome.message = "no symbol of the assembly here";
+    return outcome;
+  }
+  outcome.name = LocationOf(*at.result, *at.occurrence);
+  outcome.placeholder = text->substr(static_cast<size_t>(at.occurrence->offset), at.occurrence->length);
+  return outcome;
+}
+
+RenameOutcome RenameAt(const ServiceState& service, std::string_view path, int64_t offset,
+                       std::string_view newName) {
+  RenameOutcome outcome = PrepareRename(service, path, offset);
+  if (outcome.refused) return outcome;
+  const std::string problem = ValidNameProblem(service, newName);
+  if (!problem.empty()) {
+    outcome.refused = true;
+    outcome.message = problem;
+    return outcome;
+  }
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  const std::string key = NameKey(newName);
+  for (const auto& [index, symbol] : at.result->symbols) {
+    if (index != at.poolIndex && NameKey(symbol.name) == key) {
+      outcome.refused = true;
+      outcome.message = std::string(newName) + " would be the same name as " + symbol.written +
+                        ": names count to their first 8 characters, in either case";
+      return outcome;
+    }
+  }
+  for (const Occurrence& occurrence : at.result->occurrences) {
+    if (occurrence.poolIndex == at.poolIndex) outcome.places.push_back(LocationOf(*at.result, occurrence));
+  }
+  return outcome;
+}
+
+std::vector<CompletionEntry> CompletionAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  std::vector<CompletionEntry> entries;
+  const std::string* text = TextOfFile(service, path);
+  if (text == nullptr) return entries;
+  const LinePlace place = PlaceInLine(LineBefore(*text, offset));
+  if (place.field == LineField::Comment || place.field == LineField::Label) return entries;
+  const CpuBackend& backend = *service.backend;
+  const bool operation = place.field == LineField::Operation;
+  for (int i = 0; i < backend.seedCount; ++i) {
+    const SeedEntry& row = backend.seedTable[i];
+    if (row.machineLevel > service.baseOptions.maxMachineLevel) continue;
+    const std::string name = SeedName(row);
+    if (name.empty()) continue;
+    if (name[0] == '.') {
+      if (operation) entries.push_back({name, CompletionKind::Directive, "directive"});
+    } else if (row.kind >= TokenKind::FirstCpuKind) {
+      const bool operand = IsOperandKind(backend, row.kind);
+      if (operand != operation) {
+        entries.push_back({name, operand ? CompletionKind::Register : CompletionKind::Mnemonic,
+                           operand ? "register" : "instruction"});
+      }
+    }
+  }
+  int file = -1;
+  if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
+    for (const auto& [index, symbol] : result->symbols) {
+      if (symbol.kind == SymbolKind::Macro) {
+        if (operation) entries.push_back({symbol.written, CompletionKind::Macro, "macro"});
+      } else if (!operation && symbol.kind != SymbolKind::Undefined) {
+        const std::string value = ValueDetail(symbol);
+        entries.push_back({symbol.written, CompletionKind::Symbol,
+                           std::string(KindWord(symbol.kind)) + (value.empty() ? "" : " " + value)});
+      }
+    }
+  }
+  return entries;
+}
+
+SignatureAt SignatureHelpAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  SignatureAt signature;
+  const std::string* text = TextOfFile(service, path);
+  int file = -1;
+  const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
+  if (text == nullptr || result == nullptr) return signature;
+  const LinePlace place = PlaceInLine(LineBefore(*text, offset));
+  if (place.field != LineField::Operands) return signature;
+  const ServiceSymbol* macro = MacroNamed(*result, place.operation);
+  if (macro == nullptr) return signature;
+  signature.found = true;
+  signature.macro = macro->written;
+  signature.parameters = macro->parameters;
+  signature.activeParameter = static_cast<int>(std::count(place.operands.begin(), place.operands.end(), ','));
+  return signature;
+}
+
+namespace {
+
+std::vector<LineSpan> SpansOfFile(const ServiceState& service, std::string_view path,
+                                  std::vector<LineSpan> AssemblyResult::*spans) {
+  std::vector<LineSpan> found;
+  int file = -1;
+  if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
+    for (const LineSpan& span : result->*spans) {
+      if (span.file == file) found.push_back(span);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<LineSpan> FoldingBlocksOf(const ServiceState& service, std::string_view path) {
+  return SpansOfFile(service, path, &AssemblyResult::blocks);
+}
+
+std::vector<LineSpan> UntakenLinesOf(const ServiceState& service, std::string_view path) {
+  return SpansOfFile(service, path, &AssemblyResult::untakenLines);
 }

@@ -83,3 +83,41 @@ struct DocumentSymbolEntry {
 };
 std::vector<DocumentSymbolEntry> SymbolsOfFile(const ServiceState& service, std::string_view path);
 std::vector<DocumentSymbolEntry> SymbolsMatching(const ServiceState& service, std::string_view query);
+
+// Renaming a symbol: refused (with the reason) for a reserved word, a name the assembly does
+// not know, or a new name that is no name or would be another's within the significant
+// length; else every place it is written.
+struct RenameOutcome {
+  bool refused = false;
+  std::string message;
+  ServiceLocation name;                 // the name at the position
+  std::string placeholder;              // as it is written there
+  std::vector<ServiceLocation> places;  // every place to rewrite
+};
+RenameOutcome PrepareRename(const ServiceState& service, std::string_view path, int64_t offset);
+RenameOutcome RenameAt(const ServiceState& service, std::string_view path, int64_t offset,
+                       std::string_view newName);
+
+enum class CompletionKind : uint8_t { Mnemonic, Register, Directive, Symbol, Macro };
+struct CompletionEntry {
+  std::string label;
+  CompletionKind kind = CompletionKind::Symbol;
+  std::string detail;
+};
+// What may stand at the position: in the operation field the mnemonics, directives and
+// macros; in the operands the registers and the project's symbols; nothing in a comment.
+std::vector<CompletionEntry> CompletionAt(const ServiceState& service, std::string_view path, int64_t offset);
+
+// At a macro use's operands: the macro, its parameters and the one the position is in.
+struct SignatureAt {
+  bool found = false;
+  std::string macro;
+  std::vector<std::string> parameters;
+  int activeParameter = 0;
+};
+SignatureAt SignatureHelpAt(const ServiceState& service, std::string_view path, int64_t offset);
+
+// The blocks that fold (.IF to .ENDIF, .MACRO to .ENDM) and the lines of branches not taken
+// in a file, by editor line from 1.
+std::vector<LineSpan> FoldingBlocksOf(const ServiceState& service, std::string_view path);
+std::vector<LineSpan> UntakenLinesOf(const ServiceState& service, std::string_view path);

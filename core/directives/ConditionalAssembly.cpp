@@ -6,6 +6,7 @@
 #include "core/channels/SourceReader.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
@@ -84,6 +85,7 @@ void OpenBlock(AssemblyState& state, ExtendedDirective directive) {
   }
   ConditionalStack& conditions = state.conditions;
   conditions.blocks.push_back({state.lineCount + 1, value, value, false});
+  if (state.records != nullptr) NoteBlockOpen(state);
   SetSkipping(conditions);
 }
 
@@ -101,6 +103,7 @@ void ContinueBlock(AssemblyState& state, ExtendedDirective directive) {
     NextToken(state);
     conditions.blocks.pop_back();
     conditions.skipDepth = 0;
+    if (state.records != nullptr) NoteBlockClose(state);
     return;
   }
   if (block.elseSeen) {
@@ -133,8 +136,12 @@ void FollowNesting(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::Ifdef:
     case ExtendedDirective::Ifndef:
       conditions.blocks.push_back({state.lineCount + 1, false, true, false});
+      if (state.records != nullptr) NoteBlockOpen(state);
       break;
-    case ExtendedDirective::Endif: conditions.blocks.pop_back(); break;
+    case ExtendedDirective::Endif:
+      conditions.blocks.pop_back();
+      if (state.records != nullptr) NoteBlockClose(state);
+      break;
     case ExtendedDirective::Else:
     case ExtendedDirective::Elseif: {
       ConditionalBlock& block = conditions.blocks.back();

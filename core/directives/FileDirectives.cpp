@@ -12,10 +12,10 @@
 #include "core/directives/ConditionalAssembly.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
-#include "core/lex/OccurrenceRecorder.h"
 
 namespace {
 

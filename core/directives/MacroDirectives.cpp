@@ -264,6 +264,7 @@ void AssembleMacro(AssemblyState& state) {
     macros.definitions.push_back(std::move(definition));
   }
   macros.capturing = true;
+  if (state.records != nullptr) NoteBlockOpen(state);
   EndOperands(state);
   if (state.sourceEnded) {
     QueueDiagnosticWithoutColumn(state, kOpenDefinition);
@@ -295,6 +296,7 @@ void CaptureBodyLine(AssemblyState& state) {
     const std::string_view rest = AfterBlanks(WithoutComment(text.substr(words.operationEnd)));
     if (!rest.empty()) QueueDiagnostic(state, kUnnecessaryExpressions, line.ColumnOf(rest));
     macros.capturing = false;
+    if (state.records != nullptr) NoteBlockClose(state);
   } else if (!operation.empty() && SameName(word, kMacroWord)) {
     QueueDiagnostic(state, kNestedDefinition, line.ColumnOf(operation));
   } else {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/channels/IncludeReader.h"
+#include "core/channels/SourceReader.h"
 
 
 namespace {
@@ -83,4 +84,30 @@ void NoteStatementLine(AssemblyState& state) {
 void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target) {
   if (!state.inPassOne || state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
   state.records->fileReferences.push_back({state.currentFile, state.records->quotedNameOffset, length, target});
+}
+
+void NoteBlockOpen(AssemblyState& state) {
+  if (!state.inPassOne || state.readerExpansion >= 0 || !state.countEditorLines) return;
+  const int64_t line = EditorLineOfLineStart(state);
+  state.records->openBlocks.push_back({state.currentFile, line, line});
+}
+
+void NoteBlockClose(AssemblyState& state) {
+  RunRecords& records = *state.records;
+  if (!state.inPassOne || state.readerExpansion >= 0 || records.openBlocks.empty()) return;
+  LineSpan block = records.openBlocks.back();
+  records.openBlocks.pop_back();
+  block.lastLine = EditorLineOfLineStart(state);
+  if (block.file == state.currentFile && block.lastLine > block.firstLine) records.blocks.push_back(block);
+}
+
+void NoteUntakenLine(AssemblyState& state) {
+  if (!state.inPassOne || state.readerExpansion >= 0 || !state.countEditorLines) return;
+  const int64_t line = EditorLineOfLineStart(state);
+  std::vector<LineSpan>& lines = state.records->untakenLines;
+  if (!lines.empty() && lines.back().file == state.currentFile && lines.back().lastLine + 1 == line) {
+    lines.back().lastLine = line;
+  } else {
+    lines.push_back({state.currentFile, line, line});
+  }
 }

@@ -18,6 +18,11 @@ void NoteStatementByte(AssemblyState& state, uint16_t address, uint8_t byte);
 void NoteStatementLine(AssemblyState& state);
 // Pass one: the quoted file name of an .INCLUDE or .INCBIN line opened `target`.
 void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target);
+// Pass one: the line being read opens a block (.IF, .MACRO) or ends the one opened last, or
+// lies in a branch not taken.
+void NoteBlockOpen(AssemblyState& state);
+void NoteBlockClose(AssemblyState& state);
+void NoteUntakenLine(AssemblyState& state);
 // A name the passes read as text (a .MACRO line's name, a word of a macro body or of a
 // use's arguments), written at file offset `offset` of the file being read.
 void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, OccurrenceRole role,

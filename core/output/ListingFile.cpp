@@ -6,9 +6,9 @@
 
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/output/SymbolFile.h"
 #include "core/state/AssemblyState.h"
-#include "core/lex/OccurrenceRecorder.h"
 #include "platform/Console.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "core/channels/CodeStream.h"
 #include "core/channels/ExpressionList.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
-#include "core/lex/OccurrenceRecorder.h"
 
 namespace {
 

@@ -52,6 +52,13 @@ struct FileReference {
   uint16_t target = 0;
 };
 
+// Lines of one file, by editor line from 1: a block that folds (.IF to .ENDIF, .MACRO to
+// .ENDM) or a line of a branch not taken.
+struct LineSpan {
+  uint16_t file = 0;
+  int64_t firstLine = 0, lastLine = 0;
+};
+
 struct RunRecords {
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
@@ -61,6 +68,9 @@ struct RunRecords {
   std::vector<uint8_t> pendingBytes;
   uint16_t pendingAddress = 0;
   int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
+  std::vector<LineSpan> blocks;
+  std::vector<LineSpan> untakenLines;
+  std::vector<LineSpan> openBlocks;    // blocks whose end is still to come
   // The occurrence of each label of the current line (index as PassOneState::labels), or -1.
   int64_t labelOccurrence[33] = {};
 };

@@ -238,6 +238,85 @@ TEST(LanguageServer, AnswersFromTheAssembly) {
   }
 }
 
+std::vector<std::string> Labels(const json& items) {
+  std::vector<std::string> labels;
+  for (const json& item : items) labels.push_back(item["label"]);
+  return labels;
+}
+
+bool Has(const std::vector<std::string>& labels, const std::string& label) {
+  return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+TEST(LanguageServer, EditingAnswers) {
+  SmallProject project;
+  const fs::path& dir = project.scratch.dir;
+  LspScript script;
+  script.Initialize();
+  script.Open(project.main, project.mainText);
+  const int prepare = script.At("textDocument/prepareRename", project.main, 3, 2);
+  struct Refusal {
+    int line, character;
+    const char* newName;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {3, 9, "X", "LD is a reserved word and cannot be renamed"},
+      {3, 16, "X", "A is a register and cannot be renamed"},
+      {2, 9, "X", ".ORG is a directive and cannot be renamed"},
+      {8, 1, "COUNT", "COUNT would be the same name as COUNT: names count to their first 8 characters, in either case"},
+      {8, 1, "count", "count would be the same name as COUNT: names count to their first 8 characters, in either case"},
+      {8, 1, "JP", "JP is a reserved word"},
+      {8, 1, "1X", "a name begins with a letter, '.' or '_'"},
+  };
+  std::vector<int> refused;
+  for (const Refusal& refusal : refusals) {
+    refused.push_back(script.At("textDocument/rename", project.main, refusal.line, refusal.character,
+                                {{"newName", refusal.newName}}));
+  }
+  const int renamed = script.At("textDocument/rename", project.main, 3, 2, {{"newName", "BEGIN"}});
+  const int operation = script.At("textDocument/completion", project.main, 4, 9);
+  const int operands = script.At("textDocument/completion", project.main, 3, 18);
+  const int label = script.At("textDocument/completion", project.main, 3, 2);
+  const int signature = script.At("textDocument/signatureHelp", project.main, 4, 16);
+  const int folds = script.Request("textDocument/foldingRange", DocumentParams(project.main));
+  const int macroFolds = script.Request("textDocument/foldingRange", DocumentParams(project.macros));
+  const int tokens = script.Request("textDocument/semanticTokens/full", DocumentParams(project.main));
+  script.Shutdown();
+  const LspTranscript served = RunLsp(kCrossZ80, dir, script);
+
+  json prepared = served.ResponseTo(prepare)["result"];
+  EXPECT_EQ(RangeText(prepared["range"]), "3:0-3:5");
+  EXPECT_EQ(prepared["placeholder"], "START");
+  for (size_t i = 0; i < refused.size(); ++i) {
+    json answer = served.ResponseTo(refused[i]);
+    EXPECT_EQ(answer["error"]["message"], refusals[i].message) << answer.dump();
+  }
+  json edits = served.ResponseTo(renamed)["result"]["changes"][FileUri(project.main)];
+  std::vector<std::string> ranges;
+  for (const json& edit : edits) {
+    ranges.push_back(RangeText(edit["range"]));
+    EXPECT_EQ(edit["newText"], "BEGIN");
+  }
+  EXPECT_EQ(ranges, (std::vector<std::string>{"3:0-3:5", "8:16-8:21", "9:16-9:21"}));
+
+  const std::vector<std::string> forOperation = Labels(served.ResponseTo(operation)["result"]["items"]);
+  EXPECT_TRUE(Has(forOperation, "LD") && Has(forOperation, ".ORG") && Has(forOperation, "PUT"));
+  EXPECT_FALSE(Has(forOperation, "A") || Has(forOperation, "COUNT"));
+  const std::vector<std::string> forOperands = Labels(served.ResponseTo(operands)["result"]["items"]);
+  EXPECT_TRUE(Has(forOperands, "A") && Has(forOperands, "HL") && Has(forOperands, "COUNT") && Has(forOperands, "START"));
+  EXPECT_FALSE(Has(forOperands, "LD") || Has(forOperands, "PUT") || Has(forOperands, "IXH"));
+  EXPECT_TRUE(served.ResponseTo(label)["result"]["items"].empty());
+
+  json help = served.ResponseTo(signature)["result"];
+  EXPECT_EQ(help["signatures"][0]["label"], "PUT VALUE");
+  EXPECT_EQ(help["activeParameter"], 0);
+  EXPECT_EQ(served.ResponseTo(folds)["result"], json::parse(R"([{"startLine":5,"endLine":7}])"));
+  EXPECT_EQ(served.ResponseTo(macroFolds)["result"], json::parse(R"([{"startLine":0,"endLine":3}])"));
+  // The line of the branch not taken, greyed as a comment.
+  EXPECT_EQ(served.ResponseTo(tokens)["result"]["data"], json::parse("[6,0,21,0,0]"));
+}
+
 TEST(LanguageServer, UnsavedBuffersAreAssembled) {
   SmallProject project;
   // On disk the included file is whole; its unsaved buffer has a fault, and the main file's
