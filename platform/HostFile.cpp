@@ -37,8 +37,13 @@ void HoldInMemory(HostFile& file, std::string_view name, std::string_view hostPa
 
 bool WritesInMemory(const HostFile& file) { return file.overlay != nullptr; }
 
+// An output of a run in memory is read by nobody: its bytes are dropped as they come. Spill
+// data, which the run reads back, is kept.
 bool MemoryWrite(HostFile& file, const void* buffer, size_t count) {
-  if (!file.memoryData) return false;
+  if (!file.memoryData) {
+    file.memoryPosition += count;
+    return true;
+  }
   std::string& data = *file.memoryData;
   if (data.size() < file.memoryPosition + count) data.resize(file.memoryPosition + count);
   std::memcpy(data.data() + file.memoryPosition, buffer, count);
@@ -115,7 +120,6 @@ bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
   if (!WritesInMemory(file)) return DiskCreateEmpty(file, dosName);
   HoldInMemory(file, dosName, dosName);
-  file.memoryData = std::make_shared<std::string>();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "core/state/RunRecords.h"
 
@@ -43,8 +44,9 @@ struct AssemblyResult {
   std::map<std::string, std::shared_ptr<const std::string>> texts;   // the snapshot it read
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
-  std::map<uint32_t, ServiceSymbol> symbols;      // by pool index
+  std::unordered_map<uint32_t, ServiceSymbol> symbols;   // by pool index
   std::vector<StatementRecord> statements;
+  std::vector<uint8_t> statementBytes;
   std::vector<FileReference> fileReferences;
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;

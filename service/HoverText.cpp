@@ -62,9 +62,9 @@ std::string HoverText(const HoverFacts& facts) {
   if (const StatementRecord* statement = facts.statement) {
     if (!text.empty()) text += "\n\n---\n\n";
     text += "address " + Hex(statement->address, 4);
-    if (!statement->bytes.empty()) {
+    if (statement->byteCount != 0 && facts.statementBytes != nullptr) {
       text += ", bytes";
-      for (uint8_t byte : statement->bytes) text += " " + Hex(byte, 2).substr(0, 2);
+      for (size_t i = 0; i < statement->byteCount; ++i) text += " " + Hex(facts.statementBytes[i], 2).substr(0, 2);
     }
   }
   return text;

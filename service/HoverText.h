@@ -10,6 +10,7 @@ struct HoverFacts {
   ServiceLocation definedAt;
   const std::string* definedText = nullptr;   // the file of the definition, for its line
   const StatementRecord* statement = nullptr;
+  const uint8_t* statementBytes = nullptr;   // its bytes, statement->byteCount of them
 };
 
 // Markdown; "" when there is nothing to say.

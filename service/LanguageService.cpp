@@ -72,6 +72,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   for (DiagnosticRecord& record : result.diagnostics) record.path = ServicePath(record.path);
   result.occurrences = std::move(records.occurrences);
   result.statements = std::move(records.statements);
+  result.statementBytes = std::move(records.statementBytes);
   result.fileReferences = std::move(records.fileReferences);
   result.blocks = std::move(records.blocks);
   result.untakenLines = std::move(records.untakenLines);
@@ -330,6 +331,7 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
     if (statement.file == file && statement.line == line) {
       HoverFacts facts;
       facts.statement = &statement;
+      facts.statementBytes = result->statementBytes.data() + statement.firstByte;
       return HoverText(facts);
     }
   }

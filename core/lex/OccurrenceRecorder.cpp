@@ -62,23 +62,24 @@ void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, Occurren
 
 void NoteStatementByte(AssemblyState& state, uint16_t address, uint8_t byte) {
   RunRecords& records = *state.records;
-  if (records.pendingBytes.empty()) records.pendingAddress = address;
-  records.pendingBytes.push_back(byte);
+  if (records.pendingBytes == 0) records.pendingAddress = address;
+  ++records.pendingBytes;
+  records.statementBytes.push_back(byte);
 }
 
 void NoteStatementLine(AssemblyState& state) {
   RunRecords& records = *state.records;
-  if (records.pendingBytes.empty()) return;
+  if (records.pendingBytes == 0) return;
   const SourcePlace place = CurrentSourcePlace(state);
   uint16_t file = state.currentFile;
   if (state.lineOrigin >= 0) file = state.macros.expansions[static_cast<size_t>(state.lineOrigin)].use.file;
   std::vector<StatementRecord>& statements = records.statements;
   if (statements.empty() || statements.back().file != file || statements.back().line != place.line) {
-    statements.push_back({file, place.line, records.pendingAddress, {}});
+    statements.push_back({file, place.line, records.pendingAddress,
+                          records.statementBytes.size() - records.pendingBytes, 0});
   }
-  std::vector<uint8_t>& bytes = statements.back().bytes;
-  bytes.insert(bytes.end(), records.pendingBytes.begin(), records.pendingBytes.end());
-  records.pendingBytes.clear();
+  statements.back().byteCount += records.pendingBytes;
+  records.pendingBytes = 0;
 }
 
 void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target) {

@@ -36,12 +36,14 @@ struct Occurrence {
   uint32_t length = 0;
 };
 
-// A statement's address and the bytes pass two gave it (of a macro use: its expansion's).
+// A statement's address and the bytes pass two gave it (of a macro use: its expansion's), as
+// a stretch of RunRecords::statementBytes.
 struct StatementRecord {
   uint16_t file = 0;
   int64_t line = 0;
   uint16_t address = 0;
-  std::vector<uint8_t> bytes;
+  size_t firstByte = 0;
+  size_t byteCount = 0;
 };
 
 // The quoted name of an .INCLUDE or .INCBIN, and the file it opened (by the run's table).
@@ -63,9 +65,10 @@ struct RunRecords {
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
   std::vector<StatementRecord> statements;
+  std::vector<uint8_t> statementBytes;
   std::vector<FileReference> fileReferences;
   // Pass two: the bytes given since the last line was read, and where the first one went.
-  std::vector<uint8_t> pendingBytes;
+  size_t pendingBytes = 0;
   uint16_t pendingAddress = 0;
   int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
   std::vector<LineSpan> blocks;
