@@ -17,6 +17,7 @@
 #include "core/output/SldFile.h"
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "platform/Console.h"
 
 namespace {
@@ -130,6 +131,14 @@ void ExecuteRecord(AssemblyState& state) {
     return;
   }
   if (ExecuteNumberedRecord(state, type)) return;
+  if (state.records != nullptr) [[unlikely]] {
+    if (type == RecordType::Continuation || type == RecordType::UnlistedContinuation) {
+      NoteLineBytes(state, true);
+    } else if (type == RecordType::ListedLine || type == RecordType::CompactLine ||
+               type == RecordType::ConditionalLine || type == RecordType::UnlistedLine) {
+      NoteLineBytes(state, false);
+    }
+  }
   switch (type) {
     case RecordType::Nothing: break;
     case RecordType::Origin: ExecuteOriginRecord(state); break;

@@ -146,7 +146,6 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   // The name is gathered in a register and stored at once: the symbol lookup reads it as
   // one word, which stores of single characters would hold up.
   uint64_t name = 0x2020202020202020ull;
-  const int64_t start = state.blockOffset + state.sourcePos - 1 - consumed;
   if (!ScanWordInBlock(state, consumed, name)) {
     if (consumed == 0) NextChar(state);
     ScanWordByCharacter(state, name);
@@ -156,7 +155,7 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
     // The label's record is found when its line defines it; a run that keeps records notes
     // where it is written now.
     if (state.records != nullptr) [[unlikely]] {
-      NoteNameOccurrence(state, *LookupSymbol(state, token.name), start);
+      NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
     }
     NextChar(state);
     token.kind = TokenKind::LabelColon;
@@ -167,7 +166,7 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   SymbolRecord* record = FindReservedWord(state, name);
   if (record == nullptr) {
     record = LookupSymbol(state, token.name);
-    if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, start);
+    if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, state.tokenOffset);
   }
   token.kind = record->kind;
   token.symbol = record;
@@ -338,6 +337,7 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
 // The editor formats' column of the token starting, without the 8-bit wrap.
 [[gnu::noinline]] void KeepTokenWideColumn(AssemblyState& state) {
   state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
+  state.tokenOffset = state.blockOffset + state.sourcePos - 1;
 }
 
 // Every token but the words that StartsWord sends straight to the identifier: kept apart, so

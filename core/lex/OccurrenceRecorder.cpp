@@ -60,11 +60,18 @@ void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, Occurren
   state.records->occurrences.push_back(found);
 }
 
-void NoteStatementByte(AssemblyState& state, uint16_t address, uint8_t byte) {
+void NoteLineBytes(AssemblyState& state, bool continuation) {
+  const PassTwoState& two = state.passTwo;
+  if (two.listByteCount <= 0) return;
   RunRecords& records = *state.records;
-  if (records.pendingBytes == 0) records.pendingAddress = address;
-  ++records.pendingBytes;
-  records.statementBytes.push_back(byte);
+  const int count = two.listByteCount > 8 ? 8 : two.listByteCount;
+  records.statementBytes.insert(records.statementBytes.end(), two.listBytes, two.listBytes + count);
+  if (continuation && records.pendingBytes == 0 && !records.statements.empty()) {
+    records.statements.back().byteCount += static_cast<size_t>(count);
+    return;
+  }
+  if (records.pendingBytes == 0) records.pendingAddress = static_cast<uint16_t>(two.location - count);
+  records.pendingBytes += static_cast<size_t>(count);
 }
 
 void NoteStatementLine(AssemblyState& state) {

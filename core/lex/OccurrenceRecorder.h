@@ -12,9 +12,10 @@ void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_
 void NoteLabelOccurrence(AssemblyState& state, int index);
 // The line's label `index` defines its symbol.
 void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role);
-// Pass two: a byte given to the object file at `address`; and a line about to be read, which
-// takes the bytes given since the line before (a macro use those of its whole expansion).
-void NoteStatementByte(AssemblyState& state, uint16_t address, uint8_t byte);
+// Pass two, at a line's record: the bytes the line gave (as the listing has them), kept for the
+// line about to be read, which takes them (a macro use those of its whole expansion); at a
+// continuation record, the further bytes of the statement before.
+void NoteLineBytes(AssemblyState& state, bool continuation);
 void NoteStatementLine(AssemblyState& state);
 // Pass one: the quoted file name of an .INCLUDE or .INCBIN line opened `target`.
 void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target);

@@ -5,7 +5,6 @@
 
 #include "core/channels/CodeStream.h"
 #include "core/channels/ExpressionList.h"
-#include "core/lex/OccurrenceRecorder.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
 
@@ -96,7 +95,6 @@ void EmitByte(AssemblyState& state, uint8_t byte) {
   if (two.objectCount == 0) two.objectAddress = address;
   two.objectBytes[two.objectCount++] = byte;
   if (state.images.collecting) [[unlikely]] CollectImageByte(state, address, byte);
-  if (state.records != nullptr) [[unlikely]] NoteStatementByte(state, two.location, byte);
   ++two.location;
 }
 

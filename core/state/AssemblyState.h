@@ -221,6 +221,8 @@ struct AssemblyState {
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
   int64_t commentColumn = 0, commentCaret = 0;
+  // Editor formats: the file offset of the current token's first character.
+  int64_t tokenOffset = 0;
   // The expansion the reader is in (-1 in the file), and the one the current line came from
   // with that line's place in its body (the place kept for the editor formats only).
   int32_t readerExpansion = -1;
