@@ -317,7 +317,7 @@ TEST(ImageOptions, HelpNamesThemAndTheirFiles) {
 }
 
 // The derived names never stand for the source: an image named like it is refused as the
-// object file is, and the run asks again.
+// object file is, before anything is written.
 TEST(ImageOptions, AnImageThatWouldOverwriteTheSourceIsRefused) {
   const struct {
     const char* source;
@@ -329,8 +329,8 @@ TEST(ImageOptions, AnImageThatWouldOverwriteTheSourceIsRefused) {
     scratch.Write(source, text);
     RunResult run = RunProgram(kCrossZ80, {source, option, "--quiet"}, scratch.dir);
     EXPECT_EQ(run.exitStatus, 2) << source;
-    EXPECT_NE(run.output.find(std::string(" output file would overwrite source: ") + source), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.errors.find(std::string(" would overwrite the source ") + source), std::string::npos)
+        << run.errors;
     EXPECT_EQ(scratch.Read(source), text);
   }
 }
