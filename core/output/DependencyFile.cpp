@@ -96,16 +96,19 @@ void WriteDependencyFile(AssemblyState& state) {
     line.append(line.empty() ? "" : " ").append(word);
   }
   line += ':';
+  // Outputs that are all devices (the null device) leave the rule without targets, which
+  // make cannot read: only the empty targets are written then.
   for (const std::string& input : inputs) {
+    if (targets.empty()) break;
     WriteText(rule, line);
     WriteTextLine(rule, " \\");
     MakeWord(input, false, word);
     line = " " + word;
   }
-  WriteTextLine(rule, line);
+  if (!targets.empty()) WriteTextLine(rule, line);
   // None for the source itself, as GCC leaves it out: a lost source must still stop make.
   for (size_t i = 1; i < inputs.size(); ++i) {
-    WriteTextLine(rule, "");
+    if (!targets.empty() || i > 1) WriteTextLine(rule, "");
     MakeWord(inputs[i], true, word);
     WriteTextLine(rule, word + ":");
   }

@@ -446,7 +446,8 @@ TEST(IndependentTools, TheExampleRomsRunInTheAltairSimulator) {
     Scratch scratch;
     std::string base = AssembleExample(rom, scratch, {});
     scratch.Write("run.ini", std::string("set cpu ") + rom.cpu + "\nload " + base + ".BIN 0\ngo 0\nexit\n");
-    ChildOutcome ran = RunTool(script, {"-qec", simulator + " run.ini", "/dev/null"}, scratch.dir);
+    // script's record of the session goes into the test's folder, not the machine's /dev/null.
+    ChildOutcome ran = RunTool(script, {"-qec", simulator + " run.ini", "session.txt"}, scratch.dir);
     EXPECT_EQ(ran.exitStatus, 0) << ran.output << ran.errors;
     std::vector<std::string> lines = SplitLines(ran.output);
     EXPECT_NE(std::find(lines.begin(), lines.end(), rom.message), lines.end()) << ran.output;
