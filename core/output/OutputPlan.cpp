@@ -77,8 +77,9 @@ std::vector<NamedOutput> OutputsOfRun(const AssemblyState& state) {
 std::string FindOutputClash(const std::vector<NamedOutput>& outputs, const HostFile& source,
                             const std::vector<ReadFile>& read) {
   const FileIdentity sourceIdentity = IdentityOfOpenFile(source);
-  std::vector<FileIdentity> identities;
+  std::vector<FileIdentity> identities, readIdentities;
   for (const NamedOutput& output : outputs) identities.push_back(IdentityOfOutput(output.name));
+  for (const ReadFile& file : read) readIdentities.push_back(IdentityOfHostPath(file.path));
   auto clash = [](const NamedOutput& output, std::string_view role, std::string_view name) {
     return std::string(output.role) + " " + output.name + " would overwrite " + std::string(role) +
            " " + std::string(name);
@@ -86,10 +87,8 @@ std::string FindOutputClash(const std::vector<NamedOutput>& outputs, const HostF
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (OneFile(identities[i], sourceIdentity)) return clash(outputs[i], "the source", source.name);
     if (outputs[i].sourceOnly) continue;
-    for (const ReadFile& file : read) {
-      if (OneFile(identities[i], IdentityOfHostPath(file.path))) {
-        return clash(outputs[i], file.role, file.path);
-      }
+    for (size_t j = 0; j < read.size(); ++j) {
+      if (OneFile(identities[i], readIdentities[j])) return clash(outputs[i], read[j].role, read[j].path);
     }
     for (size_t j = 0; j < i; ++j) {
       if (!outputs[j].sourceOnly && OneFile(identities[i], identities[j])) {
