@@ -94,6 +94,20 @@ bool CloseFile(HostFile& file) {
   return flushed && closed;
 }
 
+void ClaimOutputFile(std::string_view dosName) {
+  HostFile file;
+  if (!CreateEmpty(file, dosName)) FailIo("create", dosName);
+  if (!CloseFile(file)) FailIo("close", dosName);
+}
+
+void RemoveClaimedOutput(std::string_view dosName) { RemovePendingOutput(MapHostPath(dosName, false)); }
+
+bool OneFile(const FileIdentity& first, const FileIdentity& second) {
+  if (first.exists != second.exists) return false;
+  if (!first.exists) return first.fullPath == second.fullPath;
+  return first.plain && second.plain && first.volume == second.volume && first.index == second.index;
+}
+
 bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
   if (file.overlay == nullptr) return DiskOpenHostPathForReading(file, hostPath);
   FileOverlay& overlay = *file.overlay;
@@ -175,21 +189,9 @@ bool SameOpenFile(const HostFile& first, const HostFile& second) {
          first.memoryText == second.memoryText;
 }
 
-bool SameHostFile(const HostFile& file, std::string_view dosName) {
-  if (!InMemory(file)) return DiskSameHostFile(file, dosName);
-  return !file.hostPath.empty() &&
-         NormalHostPath(file.hostPath) == NormalHostPath(MapHostPath(dosName, false));
-}
-
 DateTime ModificationTime(const HostFile& file) {
   if (!InMemory(file)) return DiskModificationTime(file);
   return LocalDateTime(std::time(nullptr));
-}
-
-void AddAwaitedOutput(std::string_view dosName) { AddPendingOutput(MapHostPath(dosName, false)); }
-
-void RemoveUnwrittenOutput(std::string_view dosName) {
-  RemoveHostPath(MapHostPath(dosName, false).c_str());
 }
 
 DateTime DateTimeOf(const std::tm& local) {
