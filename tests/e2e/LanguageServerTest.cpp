@@ -384,6 +384,41 @@ TEST(LanguageServer, AFaultTypedAndMended) {
   EXPECT_NE(served.run.errors.find("not open"), std::string::npos) << served.run.errors;
 }
 
+// The options that change what a source means: from the command line, then from the client.
+TEST(LanguageServer, OptionsAndSettings) {
+  ScratchFolder scratch;
+  fs::create_directories(scratch.dir / "sub");
+  scratch.Write("sub/lib.asm", "        .EQU    WIDTH, 40\n");
+  const fs::path main = scratch.dir / "main.asm";
+  const std::string text = "        .INCLUDE \"lib.asm\"\n        .DB     WIDTH, LIMIT\n";
+  scratch.Write("main.asm", text);
+  LspScript script;
+  script.Initialize();
+  script.Open(main, text);
+  const int before = script.At("textDocument/hover", main, 1, 17);
+  script.Notify("workspace/didChangeConfiguration",
+                {{"settings", {{"cross8", {{"arguments", {"--include-dir=sub"}}}}}}});
+  const int after = script.At("textDocument/hover", main, 1, 17);
+  script.Notify("workspace/didChangeConfiguration", {{"settings", {{"arguments", {"--no-such-option"}}}}});
+  script.Shutdown();
+  const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script, {"--define=LIMIT=7"});
+  EXPECT_EQ(served.run.exitStatus, 0);
+  EXPECT_TRUE(served.ResponseTo(before)["result"]["contents"]["value"].get<std::string>().find("undefined") != std::string::npos);
+  EXPECT_NE(served.ResponseTo(after)["result"]["contents"]["value"].get<std::string>().find("0028H (40)"),
+            std::string::npos);
+  // Diagnostic 57 while lib.asm was not found, none once the settings named its folder; the
+  // --define of the command line held throughout.
+  std::vector<size_t> sizes;
+  for (const json& message : served.received) {
+    if (message.value("method", "") == "textDocument/publishDiagnostics") sizes.push_back(message["params"]["diagnostics"].size());
+  }
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back(), 0u);
+  EXPECT_NE(served.run.errors.find("settings not taken"), std::string::npos) << served.run.errors;
+  // Switches and a source name have no place beside --lsp.
+  EXPECT_EQ(RunLsp(kCrossZ80, scratch.dir, script, {"main.asm"}).run.exitStatus, 2);
+}
+
 TEST(LanguageServer, Lifecycle) {
   ScratchFolder scratch;
   LspScript early;
