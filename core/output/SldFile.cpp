@@ -102,7 +102,6 @@ void ExecuteSldLineRecord(AssemblyState& state) {
   const uint16_t start = StreamGetWord(state);
   const uint16_t wideColumn = StreamGetWord(state);
   const uint8_t count = StreamGet(state);
-  const uint16_t base = state.passTwo.segmentBase;
   // An expanded line is placed at its use, with the body line as its definition.
   const SourcePlace place = CurrentSourcePlace(state);
   SldRecord record;
@@ -122,14 +121,16 @@ void ExecuteSldLineRecord(AssemblyState& state) {
     const bool address = form == DefinitionForm::Address;
     const std::string data = LabelData(*symbol, !address);
     record.page = address ? 0 : -1;
-    record.value = address ? static_cast<uint16_t>(value + base) : value;
+    // A label's value is its address within its segment: the address the program runs at,
+    // which a debugger's program counter holds, whatever the segment's load offset.
+    record.value = value;
     record.type = 'L';
     record.data = data;
     WriteSldRecord(state, record);
   }
   if ((flags & kInstructionFlag) != 0) {
     record.page = 0;
-    record.value = static_cast<uint16_t>(start + base);
+    record.value = start;
     record.type = 'T';
     record.data = {};
     WriteSldRecord(state, record);
