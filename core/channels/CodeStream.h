@@ -30,8 +30,8 @@ enum class ExtendedRecord : uint8_t {
   UnclosedBlock = 16,
   SldLine = 32,       // what the debug map needs of one line (SldFile)
   // After a use's line: the lines that follow, up to the end of its text, are the next
-  // expansion of the run.
-  MacroExpansion = 48,
+  // expansion of the run; the expansion being read ends (one that had text to read).
+  MacroExpansion = 48, ExpansionEnds = 49,
 };
 
 // The spill file has no name; messages call it this.

@@ -213,6 +213,7 @@ void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
                          uint32_t wideColumn) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
   state.errorQueue[state.errorCount] = {code, column, 0, wideColumn};
+  ++state.diagnosticsQueued;
 }
 
 void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code) {
@@ -247,9 +248,9 @@ void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
-void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line) {
+void QueueDiagnosticNamingPlace(AssemblyState& state, uint8_t code, std::string place) {
   QueueDiagnosticWithoutColumn(state, code);
-  AttachNote(state, std::to_string(line));
+  AttachNote(state, std::move(place));
 }
 
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {

@@ -133,6 +133,16 @@ IncludeLevel CurrentIncludeLevel(AssemblyState& state) {
   return level;
 }
 
+IncludeLevel WrittenLineLevel(AssemblyState& state) {
+  if (state.lineOrigin < 0) return CurrentIncludeLevel(state);
+  const MacroState& macros = state.macros;
+  const int32_t definition = macros.expansions[static_cast<size_t>(state.lineOrigin)].definition;
+  IncludeLevel level;
+  level.file = macros.definitions[static_cast<size_t>(definition)].file;
+  level.line = BodyLinePlace(state, state.lineOrigin, state.lineOriginLine).line;
+  return level;
+}
+
 EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn) {
   if (state.lineOrigin < 0) return EditorColumnsOf(state, wideColumn);
   const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];

@@ -42,3 +42,6 @@ EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn);
 SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t bodyLine);
 // The same as a level of the include chain, for a frame about to be entered.
 IncludeLevel CurrentIncludeLevel(AssemblyState& state);
+// The file and editor line the line being read is written in: for a line of a macro
+// expansion, its body line in the file that defines the macro.
+IncludeLevel WrittenLineLevel(AssemblyState& state);

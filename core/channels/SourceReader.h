@@ -3,7 +3,6 @@
 #pragma once
 #include "core/state/AssemblyState.h"
 
-constexpr uint8_t kEndOfFileChar = 26;
 constexpr uint8_t kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
 
 // A source line ends at any one of these; the lexer and the listing take the same run of them.

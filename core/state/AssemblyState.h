@@ -18,6 +18,9 @@
 
 constexpr int kBlockSize = 8192;
 constexpr int kSourceTail = 8;
+// Ctrl-Z: ends the source where it stands, and the reader gives it for ever after the last
+// byte of a file or of an expansion.
+constexpr uint8_t kEndOfFileChar = 26;
 constexpr int kMaxLabels = 32;
 constexpr int kErrorQueueSize = 256;
 constexpr int kSegmentSlots = 256;
@@ -110,11 +113,13 @@ struct ConditionalBlock {
   bool taking = false;       // the lines of its current branch are assembled
   bool branchTaken = false;  // no later branch may be taken: one was, or the block lies in one not taken
   bool elseSeen = false;
+  IncludeLevel written;      // the file and editor line its .IF is written in (editor lines only)
 };
 
 // The open blocks, innermost last, and the depth (from 1) of the outermost block whose branch
 // is not taken: 0 while every line is assembled. A unit that reads a file or an expansion
-// keeps the depth it began at, so that its end can close what it opened.
+// keeps the depth it began at: its lines cannot close a block opened below that depth, and
+// its end closes what it opened.
 struct ConditionalStack {
   std::vector<ConditionalBlock> blocks;
   size_t skipDepth = 0;
@@ -234,6 +239,7 @@ struct AssemblyState {
   // Diagnostics of the current line, used from index 1.
   QueuedDiagnostic errorQueue[kErrorQueueSize + 1];
   int16_t errorCount = 0;
+  uint32_t diagnosticsQueued = 0;   // every one queued, kept or not: whether a step drew one
 
   // Record stream.
   uint8_t streamBuffer[kBlockSize];

@@ -37,6 +37,7 @@ struct MacroExpansion {
   IncludeLevel use;
   uint32_t useCharacters = 0, useScreen = 0;
   bool afterLastLine = false;          // the use's line is its file's last and has no line end
+  bool readAsText = false;             // pass one read its text (it had one): pass two reads it too
   size_t conditionDepth = 0;           // the .IF blocks open at the use
   std::string text;                    // the substituted body, CR LF after every line
 };
@@ -48,6 +49,7 @@ struct TextFrame {
   size_t chunkStart = 0;               // where in the text the reader's block begins
   size_t next = 0;                     // the text not yet in the block
   int32_t line = -1;                   // the line being read, from 0 (editor forms only)
+  bool ended = false;                  // used up or cut: the reader gives the end character
   std::unique_ptr<uint8_t[]> savedBlock;
   int32_t savedPos = 0, savedEnd = 0;
   uint8_t savedChar = 0;

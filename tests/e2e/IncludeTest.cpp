@@ -249,7 +249,8 @@ TEST(Include, AFaultIsPlacedInItsOwnFileInEveryForm) {
 
 // A block of .IF ends with the file that opened it: one left open in an included file is a
 // fault there, and the including file's own blocks go on; an .INCLUDE in a branch not taken
-// is not opened, so a missing file there is no fault.
+// is not opened, so a missing file there is no fault. The editor forms name the file and line
+// of the .IF.
 TEST(Include, ConditionalBlocksEndWithTheirFile) {
   Project project;
   project.Source("main.asm", {"\t.IF 1", "\t.INCLUDE \"open.asm\"", "\t.IF 0",
@@ -260,8 +261,37 @@ TEST(Include, ConditionalBlocksEndWithTheirFile) {
     RunResult run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":2:\n"
-                          "open.asm:3: error: .IF without .ENDIF, opened in line 3 [65]\n");
+                          "open.asm:3: error: .IF without .ENDIF, opened in line open.asm:1 [65]\n");
     EXPECT_EQ(project.Read("MAIN.OBJ"), ":0100000000FF\r\n:00000001FF\r\n");
+    run = project.Run(program, {"main", "--quiet"});
+    EXPECT_EQ(run.output, " ***** .IF without .ENDIF, opened in line 3 in line      4,column=  0\n");
+  }
+}
+
+// The lines of an included file cannot go on or close a block of the file that includes it,
+// and a block it leaves open is a fault at its own end, not at the source's. The editor forms
+// name each .IF by its own file and line; the console counts the lines of every file.
+TEST(Include, AnIncludedFileCannotCloseTheIncludersBlock) {
+  Project project;
+  project.Source("main.asm", {"\t.IF 1", "\t.INCLUDE \"part.inc\"", "\tNOP", "\t.ENDIF"});
+  project.Source("part.inc", {"\tNOP", "\t.IF 1", "\t.ENDIF", "\t.ELSE", "\t.ENDIF", "\t.IF 1"});
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    RunResult run = project.Run(program, {"main", "--quiet"});
+    EXPECT_EQ(run.output,
+              " ***** .ELSEIF, .ELSE or .ENDIF without .IF in line      6,column=  2\n"
+              " ***** .ELSEIF, .ELSE or .ENDIF without .IF in line      7,column=  2\n"
+              " ***** .IF without .ENDIF, opened in line 8 in line      8,column=  0\n");
+    EXPECT_EQ(IntelDataHex(project.Read("MAIN.OBJ")), "0000");
+    run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
+    const std::string chain = "In file included from " + MainSource() + ":2:\n";
+    EXPECT_EQ(run.errors, chain + "part.inc:4:9: error: .ELSEIF, .ELSE or .ENDIF without .IF [63]\n" +
+                              chain + "part.inc:5:9: error: .ELSEIF, .ELSE or .ENDIF without .IF [63]\n" +
+                              chain + "part.inc:7: error: .IF without .ENDIF, opened in line part.inc:6 [65]\n");
+    run = project.Run(program, {"main", "--quiet", "--diagnostic-format=vc"});
+    EXPECT_EQ(run.errors, "part.inc(4,2): error 63: .ELSEIF, .ELSE or .ENDIF without .IF\n"
+                          "part.inc(5,2): error 63: .ELSEIF, .ELSE or .ENDIF without .IF\n"
+                          "part.inc(7): error 65: .IF without .ENDIF, opened in line part.inc:6\n");
   }
 }
 
