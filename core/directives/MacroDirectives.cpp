@@ -340,8 +340,12 @@ void AssembleMacroUse(AssemblyState& state) {
     AbandonExpansions(state);
     return;
   }
-  BuildExpansionText(state, definition, arguments, expansion.text);
-  macros.textTotal += expansion.text.size();
+  // Built where the room has grown already, then kept in a text of its own size: what the
+  // limit counts is what is held.
+  macros.buildText.clear();
+  BuildExpansionText(state, definition, arguments, macros.buildText);
+  expansion.text = std::string(macros.buildText);
+  macros.textTotal += kExpansionCost + expansion.text.size();
   macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
   macros.expansions.push_back(std::move(expansion));
 }

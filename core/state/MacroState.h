@@ -10,8 +10,11 @@
 #include "core/state/SourcePlace.h"
 
 constexpr int kMacroDepthLimit = 64;
-// All expansions of a run together: a fan of uses cannot fill the memory.
+// All expansions of a run together: a fan of uses cannot fill the memory. Each counts its text
+// and a fixed share besides, what keeping an expansion costs whatever its text, so that a fan
+// of uses without text is held to the same bound.
 constexpr size_t kMacroTextLimit = size_t{32} << 20;
+constexpr size_t kExpansionCost = 128;
 
 // A name as the symbol table holds it: 8 characters, upper-cased, blank-padded.
 struct MacroName {
@@ -41,6 +44,7 @@ struct MacroExpansion {
   size_t conditionDepth = 0;           // the .IF blocks open at the use
   std::string text;                    // the substituted body, CR LF after every line
 };
+static_assert(sizeof(MacroExpansion) <= kExpansionCost, "an expansion costs more than it counts");
 
 // One expansion being read: what it reads and the reader's block below it, put back when its
 // text is used up.
@@ -60,7 +64,8 @@ struct MacroState {
   std::vector<MacroExpansion> expansions;
   std::vector<TextFrame> frames;       // kept for reuse; the first frameCount are in use
   int32_t frameCount = 0;
-  size_t textTotal = 0;
+  size_t textTotal = 0;                // every expansion's text and fixed cost, against the limit
+  std::string buildText;               // where an expansion's text is made
   uint32_t localCounter = 0;
   bool capturing = false;              // pass one is between .MACRO and .ENDM
   int32_t captureInto = -1;            // the definition taking the body, -1 to drop it

@@ -238,6 +238,33 @@ TEST(MacroText, AStringEndsWithItsExpansion) {
   }
 }
 
+// A fan of empty macros: each level uses the one below sixteen times, so that one use at the
+// top would make 16^6 expansions of no text. Each expansion costs its share of the cap besides
+// its text, so the run ends its expansions with 77 and its memory stays small (the bound is
+// generous: a few tens of MiB are expected).
+TEST(MacroLimits, AFanOfEmptyUsesEndsAtTheCap) {
+  std::string source = " .MACRO F0\r\n .ENDM\r\n";
+  for (int level = 1; level <= 6; ++level) {
+    source += " .MACRO F" + std::to_string(level) + "\r\n";
+    for (int use = 0; use < 16; ++use) source += " F" + std::to_string(level - 1) + "\r\n";
+    source += " .ENDM\r\n";
+  }
+  source += " F6\r\n .DB 1\r\n";
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    for (const char* listing : {"+L", "-L"}) {
+      ScratchFolder scratch;
+      scratch.Write("TEST.ASM", source);
+      RunResult run = RunProgramLimited(program, {"TEST", listing, "--quiet"}, scratch.dir, -1, 120);
+      EXPECT_EQ(run.exitStatus, 0) << run.errors;
+      EXPECT_EQ(CountMatches(run.output, "macro expansions too long"), 1) << run.output;
+      EXPECT_EQ(CountMatches(run.output, "\n"), 1) << run.output;
+      EXPECT_EQ(IntelDataHex(scratch.Read("TEST.OBJ")), "01");
+      EXPECT_LT(run.peakRssKiB, 200 * 1024) << listing;
+    }
+  }
+}
+
 // A block of .IF left open in a body is a fault where the expansion ends; the editor forms
 // show it at the use, name the .IF by its line in the body's file, and note the body.
 TEST(MacroDiagnostics, BlockLeftOpenInABodyInEveryForm) {
