@@ -225,8 +225,7 @@ namespace {
 // The text shown after the message of the diagnostic queued last.
 void AttachNote(AssemblyState& state, std::string note) {
   state.diagnosticNotes.push_back(std::move(note));
-  state.errorQueue[state.errorCount].note =
-      static_cast<uint16_t>(std::min<size_t>(state.diagnosticNotes.size(), 0xFFFF));
+  state.errorQueue[state.errorCount].note = static_cast<uint32_t>(state.diagnosticNotes.size());
 }
 
 }  // namespace

@@ -250,9 +250,7 @@ void CloseBlocksAtFileEnd(AssemblyState& state, size_t depthAtStart) {
     QueueDiagnosticNamingPlace(state, kNotClosed, OpenedWhere(state, conditions.blocks[depth]));
     ShowPassOneDiagnostic(state, state.errorQueue[1]);
     StreamExtendedRecord(state, ExtendedRecord::UnclosedBlock);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      StreamPut(state, static_cast<uint8_t>(static_cast<uint32_t>(line) >> shift));
-    }
+    StreamLong(state, static_cast<uint32_t>(line));
   }
   conditions.blocks.resize(depthAtStart);
   state.errorCount = 0;
@@ -261,8 +259,7 @@ void CloseBlocksAtFileEnd(AssemblyState& state, size_t depthAtStart) {
 }
 
 void ExecuteUnclosedBlockRecord(AssemblyState& state) {
-  uint32_t line = 0;
-  for (int i = 0; i < 4; ++i) line = line << 8 | StreamGet(state);
+  const uint32_t line = StreamGetLong(state);
   QueueDiagnosticNamingPlace(state, kNotClosed + 128, std::to_string(line));
   ListDiagnostics(state);
 }

@@ -181,6 +181,9 @@ void SetUpPassOne(AssemblyState& state) {
   state.errorCount = 0;
   state.endDirectiveSeen = false;
   state.sourceFiles.clear();
+  state.sourceFileIndex.clear();
+  state.includedReads.clear();
+  state.inclusionsEntered = 0;
   RecordSourceFile(state, state.sourceFile, false);
 
   ResetCodeStream(state);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/state/AssemblyState.h"
@@ -30,9 +31,12 @@ void WriteDependencyFile(AssemblyState& state) {
   if (name.empty()) name = OutputFileName(options, "", options.baseName + ".D");
   std::vector<std::string> targets =
       options.depsTargets.empty() ? PendingOutputPaths() : options.depsTargets;
+  // A file both assembled and placed is named once, found by its path at once however many
+  // files the run read.
   std::vector<std::string> inputs;
+  std::unordered_set<std::string_view> named;
   for (const SourceFileEntry& file : state.sourceFiles) {
-    if (std::find(inputs.begin(), inputs.end(), file.path) == inputs.end()) inputs.push_back(file.path);
+    if (named.insert(file.path).second) inputs.push_back(file.path);
   }
   HostFile rule;
   rule.shortWriteEndsRun = false;  // the outputs are whole without it; the status says so

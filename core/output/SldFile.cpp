@@ -21,11 +21,6 @@ void StreamWideWord(AssemblyState& state, uint32_t value) {
   StreamPut(state, static_cast<uint8_t>(word & 0xFF));
 }
 
-uint32_t StreamGetLong(AssemblyState& state) {
-  const uint32_t high = StreamGetWord(state);
-  return high << 16 | StreamGetWord(state);
-}
-
 // The label's data field: no module, the name without its padding, no local part, then the
 // flags.
 std::string LabelData(const SymbolRecord& symbol, bool equate) {
@@ -90,8 +85,7 @@ void StreamSldLine(AssemblyState& state) {
   StreamPut(state, static_cast<uint8_t>(one.lineDefinitionCount));
   for (int i = 0; i < one.lineDefinitionCount; ++i) {
     const LineDefinition& definition = one.lineDefinitions[i];
-    StreamWideWord(state, definition.poolIndex >> 16);
-    StreamWideWord(state, definition.poolIndex & 0xFFFF);
+    StreamLong(state, definition.poolIndex);
     StreamPut(state, static_cast<uint8_t>(definition.form));
     StreamWideWord(state, definition.value);
   }

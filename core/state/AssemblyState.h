@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
@@ -28,7 +29,7 @@ constexpr int kSegmentSlots = 256;
 struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
-  uint16_t note = 0;        // 1 + the index of a text shown after the message, or 0
+  uint32_t note = 0;        // 1 + the index of a text shown after the message, or 0
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
 };
 
@@ -62,6 +63,8 @@ struct ReaderFile {
   int64_t editorLineStart = 0, lineBreakOffset = -1, breakSearchedTo = 0, columnAdjust = 0;
   EditorCarry blockCarry;
   HeldBlock heldBlocks[2];
+  uint64_t readChecksum = 0;
+  int64_t checkedBytes = -1;
 };
 
 // A file whose reading an .INCLUDE interrupted, and where in it the .INCLUDE stands.
@@ -69,6 +72,14 @@ struct IncludeFrame {
   ReaderFile reader;
   IncludeLevel level;
   size_t conditionDepth = 0;   // the .IF blocks open where the included file began
+  size_t inclusion = 0;        // the run's inclusions before this one, in either pass
+};
+
+// What pass one read of an included file, for pass two to read the same: its bytes, and the
+// checksum of their content.
+struct FileRead {
+  int64_t bytes = 0;
+  uint64_t checksum = 0;
 };
 
 struct WideEntryColumn {
@@ -217,6 +228,11 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
+  // An included file: the checksum of what the reader read of it, over its first checkedBytes
+  // bytes at most (pass two: as many as pass one read); -1 for the source itself, which is not
+  // checked.
+  uint64_t readChecksum = 0;
+  int64_t checkedBytes = -1;
   // Pass one, editor formats: the wide column of the line's comment (0 while none was met)
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
@@ -290,10 +306,15 @@ struct AssemblyState {
   // Projects of many files: the files read, the file the reader is in, the files that
   // include it (innermost last), and an include pass one carries out after its line's end.
   std::vector<SourceFileEntry> sourceFiles;
-  uint16_t currentFile = 0;
+  // The index of each file in the table by the path it was opened by, and whether it was
+  // placed ("d") or assembled ("s") after it.
+  std::unordered_map<std::string, uint32_t> sourceFileIndex;
+  uint32_t currentFile = 0;
   std::vector<std::unique_ptr<IncludeFrame>> includeStack;
   std::unique_ptr<IncludeFrame> pendingInclude;
-  uint16_t pendingFile = 0;
+  uint32_t pendingFile = 0;
+  std::vector<FileRead> includedReads;   // pass one's reading of each inclusion, in order
+  size_t inclusionsEntered = 0;          // pass two
   bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
   std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 };

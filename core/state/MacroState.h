@@ -23,7 +23,7 @@ struct MacroName {
 
 struct MacroDefinition {
   MacroName name;
-  uint16_t file = 0;                   // the file of its .MACRO line, by the run's file table
+  uint32_t file = 0;                   // the file of its .MACRO line, by the run's file table
   std::vector<MacroName> parameters;
   std::vector<MacroName> locals;
   std::vector<std::string> body;       // the lines between .MACRO and .ENDM, without line ends

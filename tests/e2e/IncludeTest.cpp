@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -292,6 +293,58 @@ TEST(Include, AnIncludedFileCannotCloseTheIncludersBlock) {
     EXPECT_EQ(run.errors, "part.inc(4,2): error 63: .ELSEIF, .ELSE or .ENDIF without .IF\n"
                           "part.inc(5,2): error 63: .ELSEIF, .ELSE or .ENDIF without .IF\n"
                           "part.inc(7): error 65: .IF without .ENDIF, opened in line part.inc:6\n");
+  }
+}
+
+// More files than a 16-bit index can number, each included once: every one is found and named
+// by its own path, in the editor forms, in the dependency file and in the listing's marks, and
+// a file already in the table is found again at once (no search through the table per file).
+TEST(IncludeLimits, MoreFilesThanSixteenBitsCanNumber) {
+  constexpr int kFiles = 65600;
+  Project project;
+  std::string main;
+  main.reserve(kFiles * 28);
+  fs::create_directories(project.scratch.dir / "f");
+  char name[32];
+  for (int i = 1; i <= kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f/%05d.inc", i);
+    main += "\t.INCLUDE \"" + std::string(name) + "\"\n";
+    WriteFileText(project.scratch.dir / name, i == kFiles ? "\tFOO\n" : "; " + std::to_string(i) + "\n");
+  }
+  main += "\t.INCLUDE \"f/00001.inc\"\n";
+  project.Data("main.asm", main);
+  // The file table is the shared core's: one program shows it.
+  {
+    RunResult run = project.Run(kCrossZ80, {"main", "--quiet", "--deps", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":65600:\n"
+                          "f/65600.inc:1:11: warning: undefined opcode [20]\n");
+    const std::vector<std::string> rule = SplitLines(project.Read("MAIN.D"));
+    ASSERT_EQ(rule.size(), 2u + kFiles + 2u * kFiles) << "one prerequisite and one target each";
+    EXPECT_EQ(rule[kFiles + 1], " f/65600.inc");
+    const std::string listing = project.Read("MAIN.LST");
+    EXPECT_NE(listing.find("; file f/65600.inc\r\n"), std::string::npos);
+    EXPECT_NE(listing.find("; end of file f/65600.inc\r\n"), std::string::npos);
+  }
+}
+
+// More noted diagnostics than a 16-bit number can count: each names its own file, on the
+// console in pass one and in the listing.
+TEST(IncludeLimits, EveryNotedDiagnosticNamesItsOwnFile) {
+  constexpr int kMissing = 65540;
+  Project project;
+  std::string main;
+  for (int i = 1; i <= kMissing; ++i) main += " .INCLUDE \"m" + std::to_string(i) + "\"\n";
+  project.Data("main.asm", main);
+  RunResult run = project.Run(kCrossZ80, {"main", "--quiet"});
+  const std::vector<std::string> console = SplitLines(run.output, "\n");
+  ASSERT_EQ(console.size(), static_cast<size_t>(kMissing));
+  EXPECT_EQ(console[65534], " ***** file not found: \"m65535\" in line  65535,column= 11");
+  EXPECT_EQ(console[65535], " ***** file not found: \"m65536\" in line  65536,column= 11");
+  EXPECT_EQ(console.back(), " ***** file not found: \"m65540\" in line  65540,column= 11");
+  const std::string listing = project.Read("MAIN.LST");
+  for (const char* last : {"\"m65535\"", "\"m65536\"", "\"m65540\""}) {
+    EXPECT_EQ(CountMatches(listing, std::string("file not found: ") + last + "\r\n"), 1) << last;
   }
 }
 
