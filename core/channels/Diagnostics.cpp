@@ -205,12 +205,14 @@ std::string_view MessageText(int code) { return MessageRow(code).substr(1); }
 
 char MessageClass(int code) { return MessageRow(code)[0]; }
 
-void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
+// Out of line: a diagnostic is rare, and the common paths that may queue one (an operand's
+// evaluation, a line's end) should not save registers for it.
+[[gnu::noinline]] void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
   QueueDiagnosticWide(state, code, column, WideColumn(state, column));
 }
 
-void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
-                         uint32_t wideColumn) {
+[[gnu::noinline]] void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
+                                           uint32_t wideColumn) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
   state.errorQueue[state.errorCount] = {code, column, 0, wideColumn};
   ++state.diagnosticsQueued;

@@ -134,8 +134,9 @@ void PassUntakenLines(AssemblyState& state) {
 }
 
 // The end of an expansion or of an included file is only a step back into the text that used
-// the macro or included the file; false once the assembly itself has ended.
-bool ResumeEnclosingText(AssemblyState& state) {
+// the macro or included the file; false once the assembly itself has ended. Out of the line
+// loop, which it would crowd.
+[[gnu::noinline]] bool ResumeEnclosingText(AssemblyState& state) {
   // A file is never included from an expansion: the expansions end before their file.
   while (state.sourceEnded && !state.endDirectiveSeen && state.macros.frameCount > 0) {
     EndExpansion(state);
