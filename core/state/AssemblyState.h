@@ -309,6 +309,9 @@ struct AssemblyState {
   // The index of each file in the table by the path it was opened by, and whether it was
   // placed ("d") or assembled ("s") after it.
   std::unordered_map<std::string, uint32_t> sourceFileIndex;
+  // The files .INCLUDE or .INCBIN named and pass one found nowhere, where each was looked for
+  // first: prerequisites of the --deps rule all the same.
+  std::vector<std::string> missingFiles;
   uint32_t currentFile = 0;
   std::vector<std::unique_ptr<IncludeFrame>> includeStack;
   std::unique_ptr<IncludeFrame> pendingInclude;

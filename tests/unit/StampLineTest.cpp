@@ -5,7 +5,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/HostProcess.h"
@@ -65,6 +67,25 @@ TEST(BuildStampLine, NamesTheSourceItsFileTimeAndTheTimeOfAssembly) {
   ASSERT_EQ(options.stampLine.substr(0, head.size()), head);
   std::string assembled = options.stampLine.substr(head.size());
   EXPECT_TRUE(assembled == FormatStamp(before) || assembled == FormatStamp(after)) << assembled;
+}
+
+// Scripts and tests that compare listings blank the time of assembly with one pattern, kept in
+// tests/listing-clock.ere. It must take every clock the stamp can show, one-digit months, days
+// and hours with their blanks included, and leave the source's own time alone.
+TEST(ListingClockPattern, BlanksEveryTimeOfAssemblyAndNothingElse) {
+  std::ifstream file(std::string(TEST_SOURCE_DIR) + "/listing-clock.ere");
+  std::string pattern;
+  ASSERT_TRUE(std::getline(file, pattern)) << "tests/listing-clock.ere";
+  std::regex clock(pattern, std::regex::extended);
+  const std::string created = FormatStamp({1987, 3, 7, 9, 5, 2});
+  const std::string blanked = "Title: T File: T.ASM Created: " + created + " Assembled: (clock)\r\n";
+  std::vector<DateTime> clocks = {{2027, 1, 3, 15, 10, 35}, {2027, 1, 3, 15, 10, 36},
+                                  {2027, 9, 30, 9, 5, 2},   {2027, 10, 1, 0, 0, 0},
+                                  {2027, 12, 31, 23, 59, 59}, {2028, 2, 29, 12, 0, 9}};
+  for (const DateTime& now : clocks) {
+    std::string heading = "Title: T File: T.ASM Created: " + created + " Assembled: " + FormatStamp(now) + "\r\n";
+    EXPECT_EQ(std::regex_replace(heading, clock, "Assembled: (clock)"), blanked) << heading;
+  }
 }
 
 }  // namespace
