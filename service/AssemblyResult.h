@@ -29,13 +29,6 @@ struct ServiceSymbol {
   std::vector<std::string> parameters;   // of a macro
 };
 
-// A block whose lines fold together, and the lines of a branch not taken (both by editor
-// line, from 1, in one file).
-struct ServiceLineRange {
-  uint16_t file = 0;
-  int64_t firstLine = 0, lastLine = 0;
-};
-
 // What one assembly of a main source found, copied out of its run state.
 struct AssemblyResult {
   std::string mainPath;

@@ -21,16 +21,16 @@ std::vector<const std::pair<const std::string, ServiceDocument>*> DocumentsInOpe
   return order;
 }
 
-int FileIndexIn(const AssemblyResult& result, std::string_view path) {
+int64_t FileIndexIn(const AssemblyResult& result, std::string_view path) {
   for (size_t i = 0; i < result.files.size(); ++i) {
-    if (result.files[i] == path) return static_cast<int>(i);
+    if (result.files[i] == path) return static_cast<int64_t>(i);
   }
   return -1;
 }
 
 // The result a file is checked through: the first main source, in the order they were opened,
 // whose assembly read it.
-const AssemblyResult* ResultFor(const ServiceState& service, std::string_view path, int& file) {
+const AssemblyResult* ResultFor(const ServiceState& service, std::string_view path, int64_t& file) {
   for (auto* entry : DocumentsInOpenOrder(service)) {
     auto found = service.results.find(entry->first);
     if (found == service.results.end()) continue;
@@ -246,7 +246,7 @@ std::vector<FileDiagnostics> AssembleOpenDocuments(ServiceState& service) {
 
 const std::string* TextOfFile(const ServiceState& service, std::string_view path) {
   const std::string key = ServicePath(path);
-  int file = -1;
+  int64_t file = -1;
   if (const AssemblyResult* result = ResultFor(service, key, file)) {
     auto text = result->texts.find(key);
     if (text != result->texts.end() && text->second) return text->second.get();
@@ -257,7 +257,7 @@ const std::string* TextOfFile(const ServiceState& service, std::string_view path
 
 SymbolAt FindSymbolAt(const ServiceState& service, std::string_view path, int64_t offset) {
   SymbolAt at;
-  int file = -1;
+  int64_t file = -1;
   const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
   if (result == nullptr) return at;
   // The caret may stand just after the name, as after typing it.
@@ -279,7 +279,7 @@ ServiceLocation LocationOf(const AssemblyResult& result, const Occurrence& occur
 }
 
 std::vector<ServiceLocation> DefinitionAt(const ServiceState& service, std::string_view path, int64_t offset) {
-  int file = -1;
+  int64_t file = -1;
   if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
     // The quoted name of an .INCLUDE or .INCBIN leads to the file it opened.
     for (const FileReference& named : result->fileReferences) {
@@ -321,7 +321,7 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
     return HoverText(facts);
   }
   // Elsewhere on a statement: its address and bytes.
-  int file = -1;
+  int64_t file = -1;
   const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
   const std::string* text = TextOfFile(service, path);
   if (result == nullptr || text == nullptr) return "";
@@ -341,7 +341,7 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
 std::vector<DocumentSymbolEntry> SymbolsOfFile(const ServiceState& service, std::string_view path) {
   std::vector<DocumentSymbolEntry> entries;
   const std::string key = ServicePath(path);
-  int file = -1;
+  int64_t file = -1;
   const AssemblyResult* result = ResultFor(service, key, file);
   if (result == nullptr) return entries;
   for (const auto& [index, symbol] : result->symbols) {
@@ -563,7 +563,7 @@ std::vector<CompletionEntry> CompletionAt(const ServiceState& service, std::stri
       }
     }
   }
-  int file = -1;
+  int64_t file = -1;
   if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
     for (const auto& [index, symbol] : result->symbols) {
       if (symbol.kind == SymbolKind::Macro) {
@@ -581,7 +581,7 @@ std::vector<CompletionEntry> CompletionAt(const ServiceState& service, std::stri
 SignatureAt SignatureHelpAt(const ServiceState& service, std::string_view path, int64_t offset) {
   SignatureAt signature;
   const std::string* text = TextOfFile(service, path);
-  int file = -1;
+  int64_t file = -1;
   const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
   if (text == nullptr || result == nullptr) return signature;
   const LinePlace place = PlaceInLine(LineBefore(*text, offset));
@@ -600,7 +600,7 @@ namespace {
 std::vector<LineSpan> SpansOfFile(const ServiceState& service, std::string_view path,
                                   std::vector<LineSpan> AssemblyResult::*spans) {
   std::vector<LineSpan> found;
-  int file = -1;
+  int64_t file = -1;
   if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
     for (const LineSpan& span : result->*spans) {
       if (span.file == file) found.push_back(span);

@@ -78,7 +78,7 @@ void NoteStatementLine(AssemblyState& state) {
   RunRecords& records = *state.records;
   if (records.pendingBytes == 0) return;
   const SourcePlace place = CurrentSourcePlace(state);
-  uint16_t file = state.currentFile;
+  uint32_t file = state.currentFile;
   if (state.lineOrigin >= 0) file = state.macros.expansions[static_cast<size_t>(state.lineOrigin)].use.file;
   std::vector<StatementRecord>& statements = records.statements;
   if (statements.empty() || statements.back().file != file || statements.back().line != place.line) {
@@ -89,7 +89,7 @@ void NoteStatementLine(AssemblyState& state) {
   records.pendingBytes = 0;
 }
 
-void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target) {
+void NoteFileReference(AssemblyState& state, uint32_t length, uint32_t target) {
   if (!state.inPassOne || state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
   state.records->fileReferences.push_back({state.currentFile, state.records->quotedNameOffset, length, target});
 }

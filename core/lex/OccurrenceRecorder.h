@@ -18,7 +18,7 @@ void NoteLabelDefinition(AssemblyState& state, int index, OccurrenceRole role);
 void NoteLineBytes(AssemblyState& state, bool continuation);
 void NoteStatementLine(AssemblyState& state);
 // Pass one: the quoted file name of an .INCLUDE or .INCBIN line opened `target`.
-void NoteFileReference(AssemblyState& state, uint32_t length, uint16_t target);
+void NoteFileReference(AssemblyState& state, uint32_t length, uint32_t target);
 // Pass one: the line being read opens a block (.IF, .MACRO) or ends the one opened last, or
 // lies in a branch not taken.
 void NoteBlockOpen(AssemblyState& state);

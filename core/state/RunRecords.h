@@ -30,7 +30,7 @@ enum class OccurrenceRole : uint8_t { Use, Address, Equate, Set, Macro };
 // A name as written: the record it names, the file by the run's table, its bytes.
 struct Occurrence {
   uint32_t poolIndex = 0;
-  uint16_t file = 0;
+  uint32_t file = 0;
   OccurrenceRole role = OccurrenceRole::Use;
   int64_t offset = 0;
   uint32_t length = 0;
@@ -39,7 +39,7 @@ struct Occurrence {
 // A statement's address and the bytes pass two gave it (of a macro use: its expansion's), as
 // a stretch of RunRecords::statementBytes.
 struct StatementRecord {
-  uint16_t file = 0;
+  uint32_t file = 0;
   int64_t line = 0;
   uint16_t address = 0;
   size_t firstByte = 0;
@@ -48,16 +48,16 @@ struct StatementRecord {
 
 // The quoted name of an .INCLUDE or .INCBIN, and the file it opened (by the run's table).
 struct FileReference {
-  uint16_t file = 0;
+  uint32_t file = 0;
   int64_t offset = 0;
   uint32_t length = 0;
-  uint16_t target = 0;
+  uint32_t target = 0;
 };
 
 // Lines of one file, by editor line from 1: a block that folds (.IF to .ENDIF, .MACRO to
 // .ENDM) or a line of a branch not taken.
 struct LineSpan {
-  uint16_t file = 0;
+  uint32_t file = 0;
   int64_t firstLine = 0, lastLine = 0;
 };
 
