@@ -169,7 +169,10 @@ void Publish(LspServer& server, const std::vector<FileDiagnostics>& lists) {
 
 // Reads answer from the assembly of every change before them.
 void AssembleIfOwed(LspServer& server) {
-  if (AssemblyOwed(server.service)) Publish(server, AssembleOpenDocuments(server.service));
+  if (!AssemblyOwed(server.service)) return;
+  Publish(server, AssembleOpenDocuments(server.service));
+  for (const std::string& note : server.service.notes) Note(server, note);
+  server.service.notes.clear();
 }
 
 // The client's settings: {"arguments": ["--include-dir=inc", ...]}, also under "cross8".

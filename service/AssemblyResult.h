@@ -43,5 +43,6 @@ struct AssemblyResult {
   std::vector<FileReference> fileReferences;
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
+  bool outOfMemory = false;       // the symbol table found no room: the run ended early
 };
 

@@ -76,6 +76,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   result.fileReferences = std::move(records.fileReferences);
   result.blocks = std::move(records.blocks);
   result.untakenLines = std::move(records.untakenLines);
+  result.outOfMemory = state.outOfMemory;
   for (size_t i = 0; i < result.occurrences.size(); ++i) {
     const Occurrence& occurrence = result.occurrences[i];
     auto [entry, added] = result.symbols.try_emplace(occurrence.poolIndex);
@@ -202,6 +203,10 @@ std::vector<FileDiagnostics> AssembleOpenDocuments(ServiceState& service) {
   for (const std::string& main : mains) {
     results[main] = AssembleMain(service, main);
     results[main].generation = service.generation;
+    if (results[main].outOfMemory) {
+      service.notes.push_back("out of memory for the symbol table: the assembly of " + main +
+                              " ended early");
+    }
   }
   service.results = std::move(results);
   for (const std::string& main : mains) {

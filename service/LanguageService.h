@@ -38,6 +38,7 @@ struct ServiceState {
   uint64_t nextOpenOrder = 0;
   std::map<std::string, AssemblyResult> results;      // by main source
   std::vector<std::string> filesWithDiagnostics;      // as last published
+  std::vector<std::string> notes;   // for the log: what ended an assembly early
 };
 
 // A host path as the service keys it: absolute, without "." and ".." parts.

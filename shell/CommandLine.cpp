@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/lex/OptionScanner.h"
 #include "platform/Console.h"
@@ -27,9 +28,8 @@ void SplitExtension(Options& options, std::string& name) {
   }
 }
 
-std::string Limited(std::string text) {
-  if (text.size() > kMaxNameLength) text.resize(kMaxNameLength);
-  return text;
+std::string Limited(std::string_view text) {
+  return std::string(text.substr(0, kMaxNameLength));
 }
 
 // The names and devices start empty at every set-up attempt; the switches carry over.

@@ -23,11 +23,12 @@ uint64_t ChecksumRead(uint64_t sum, const uint8_t* bytes, int64_t offset, long c
 }
 
 // The character in currentChar begins a source line (pass one's end-of-line step, pass two's
-// line copy). Kept only for the editor formats; nothing is counted here.
-inline void MarkLineStart(AssemblyState& state) {
+// line copy). Kept only for the editor formats, for which it returns true; nothing is counted
+// here.
+inline bool MarkLineStart(AssemblyState& state) {
   state.columnAtEnd = false;
   state.lineOrigin = state.readerExpansion;
-  if (!state.countEditorLines) return;
+  if (!state.countEditorLines) return false;
   if (state.readerExpansion >= 0) {
     state.lineOriginLine = ++state.macros.frames[state.macros.frameCount - 1].line;
   }
@@ -37,6 +38,7 @@ inline void MarkLineStart(AssemblyState& state) {
   state.commentColumn = 0;
   state.lineBreakOffset = -1;
   state.breakSearchedTo = state.lineStartOffset;
+  return true;
 }
 
 // Pass one, editor formats: the reader's column without the 8-bit wrap, and setting it where

@@ -66,7 +66,8 @@ std::unique_ptr<AssemblyState> RunAssemblyInMemory(Options& options, const CpuBa
   RunPassOne(*state);
   state->inPassOne = false;
   state->firstPassBytes = state->bytesRead;
-  RunPassTwo(*state);
+  // A run out of memory for its symbol table gives what pass one found.
+  if (!state->outOfMemory) RunPassTwo(*state);
   CloseFile(state->sourceFile);
   return state;
 }

@@ -243,6 +243,8 @@ void EndLine(AssemblyState& state) {
   if (state.token.kind == TokenKind::EndOfLine && !state.macros.capturing) ScanToken(state);
   state.errorCount = 0;
   state.passOne.lineEndWritten = false;
+  // As .END would: the table had no room for a name of the line.
+  if (state.outOfMemory) [[unlikely]] state.sourceEnded = state.endDirectiveSeen = true;
 }
 
 void FinishPassOne(AssemblyState& state) {

@@ -93,6 +93,18 @@ void SetUpPassTwo(AssemblyState& state) {
   RewindSource(state);
 }
 
+// A run that keeps records takes each line's bytes, as the listing has them, at its line
+// record, before the record is carried out.
+[[gnu::cold, gnu::noinline]] void NoteLineRecord(AssemblyState& state) {
+  const uint8_t type = state.passTwo.recordByte;
+  if (type == RecordType::Continuation || type == RecordType::UnlistedContinuation) {
+    NoteLineBytes(state, true);
+  } else if (type == RecordType::ListedLine || type == RecordType::CompactLine ||
+             type == RecordType::ConditionalLine || type == RecordType::UnlistedLine) {
+    NoteLineBytes(state, false);
+  }
+}
+
 // Types 28 to 127 belong to the back-end; read as a signed byte, 128 to 255 fall below 28
 // and reach the generic handler, which reports them.
 void ReplayRecords(AssemblyState& state) {
@@ -135,14 +147,7 @@ void ExecuteRecord(AssemblyState& state) {
     return;
   }
   if (ExecuteNumberedRecord(state, type)) return;
-  if (state.records != nullptr) [[unlikely]] {
-    if (type == RecordType::Continuation || type == RecordType::UnlistedContinuation) {
-      NoteLineBytes(state, true);
-    } else if (type == RecordType::ListedLine || type == RecordType::CompactLine ||
-               type == RecordType::ConditionalLine || type == RecordType::UnlistedLine) {
-      NoteLineBytes(state, false);
-    }
-  }
+  if (state.records != nullptr) [[unlikely]] NoteLineRecord(state);
   switch (type) {
     case RecordType::Nothing: break;
     case RecordType::Origin: ExecuteOriginRecord(state); break;

@@ -152,11 +152,6 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   }
   std::memcpy(token.name, &name, kNameLength);
   if (state.currentChar == ':') {
-    // The label's record is found when its line defines it; a run that keeps records notes
-    // where it is written now.
-    if (state.records != nullptr) [[unlikely]] {
-      NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
-    }
     NextChar(state);
     token.kind = TokenKind::LabelColon;
     return;
@@ -164,10 +159,7 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   // Most words of a source are mnemonics, registers and directives: their small table stays
   // in the cache, where the symbol table's index, as large as the program's labels, would not.
   SymbolRecord* record = FindReservedWord(state, name);
-  if (record == nullptr) {
-    record = LookupSymbol(state, token.name);
-    if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, state.tokenOffset);
-  }
+  if (record == nullptr) record = LookupSymbol(state, token.name);
   token.kind = record->kind;
   token.symbol = record;
 }
@@ -337,7 +329,6 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
 // The editor formats' column of the token starting, without the 8-bit wrap.
 [[gnu::noinline]] void KeepTokenWideColumn(AssemblyState& state) {
   state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
-  state.tokenOffset = state.blockOffset + state.sourcePos - 1;
 }
 
 // Every token but the words that StartsWord sends straight to the identifier: kept apart, so
@@ -420,11 +411,12 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
   }
 }
 
-// The fields a token has before any character of it is read.
-inline void StartToken(AssemblyState& state, uint8_t ch) {
+// The fields a token has before any character of it is read; the editor formats' column too
+// where `editor` is set.
+inline void StartToken(AssemblyState& state, uint8_t ch, bool editor) {
   Token& token = state.token;
   token.column = static_cast<uint8_t>(state.column + 1);
-  if (state.countEditorLines) KeepTokenWideColumn(state);
+  if (editor) KeepTokenWideColumn(state);
   token.symbol = nullptr;
   token.text[0] = static_cast<char>(ch);
   token.textLength = 1;
@@ -439,11 +431,57 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
           state.sourceBuffer[state.sourcePos] != '\'');
 }
 
+// A run that keeps records notes the name just scanned, where it is written: a label before
+// its colon, or a word that is not a reserved word of the perfect hash. Its start is where
+// its editor column puts it in the line: within a word nothing moves the column's adjustment.
+[[gnu::noinline]] void NoteScannedName(AssemblyState& state) {
+  Token& token = state.token;
+  const int64_t after = state.blockOffset + state.sourcePos - 1;
+  const int64_t start = state.lineStartOffset + token.wideColumn - 1 - state.columnAdjust;
+  if (token.kind == TokenKind::LabelColon) {
+    NoteNameOccurrence(state, *LookupSymbol(state, token.name), start, after - 1);
+    return;
+  }
+  if (token.symbol == nullptr) return;
+  uint64_t bits;
+  std::memcpy(&bits, token.name, kNameLength);
+  if (FindReservedWord(state, bits) == nullptr) NoteNameOccurrence(state, *token.symbol, start, after);
+}
+
+// The editor formats count columns at every token, and a run that keeps records (always one
+// of the editor formats) notes names: both kept off the way of a batch run.
+[[gnu::always_inline]] inline void ScanStartedToken(AssemblyState& state, uint8_t ch) {
+  if (StartsWord(state, ch)) {
+    ScanIdentifier(state, 0);
+  } else {
+    ScanOtherToken(state, ch);
+  }
+}
+
+[[gnu::always_inline]] inline void ScanEditorTokenHere(AssemblyState& state) {
+  const uint8_t ch = state.currentChar;
+  StartToken(state, ch, true);
+  ScanStartedToken(state, ch);
+  if (state.records != nullptr) [[unlikely]] NoteScannedName(state);
+}
+
+[[gnu::noinline]] void ScanEditorToken(AssemblyState& state) { ScanEditorTokenHere(state); }
+
+[[gnu::always_inline]] inline void ScanBatchToken(AssemblyState& state) {
+  const uint8_t ch = state.currentChar;
+  StartToken(state, ch, false);
+  ScanStartedToken(state, ch);
+}
+
 [[gnu::noinline]] void NextTokenAnywhere(AssemblyState& state) {
   do {
     // Blanks before a token are passed over here, as the blank token they make would be.
     if (IsBlank(state.currentChar)) SkipBlanks(state);
-    ScanToken(state);
+    if (state.countEditorLines) {
+      ScanEditorTokenHere(state);
+    } else {
+      ScanBatchToken(state);
+    }
   } while (state.token.kind == TokenKind::Blank);
 }
 
@@ -455,13 +493,11 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
 }  // namespace
 
 void ScanToken(AssemblyState& state) {
-  const uint8_t ch = state.currentChar;
-  StartToken(state, ch);
-  if (StartsWord(state, ch)) {
-    ScanIdentifier(state, 0);
-  } else {
-    ScanOtherToken(state, ch);
+  if (state.countEditorLines) [[unlikely]] {
+    ScanEditorToken(state);
+    return;
   }
+  ScanBatchToken(state);
 }
 
 // The usual token, whose blanks end in the block, is found with no call but the one that
@@ -476,7 +512,7 @@ void NextToken(AssemblyState& state) {
     return;
   }
   const uint8_t ch = state.currentChar;
-  StartToken(state, ch);
+  StartToken(state, ch, false);
   if (StartsWord(state, ch)) {
     ScanIdentifier(state, 0);
   } else {

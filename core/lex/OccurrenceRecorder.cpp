@@ -15,9 +15,8 @@ bool ReadingFileText(const AssemblyState& state) {
 
 }  // namespace
 
-void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_t start) {
+void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_t start, int64_t end) {
   if (!ReadingFileText(state)) return;
-  const int64_t end = state.blockOffset + state.sourcePos - 1;
   if (end <= start) return;
   Occurrence found;
   found.poolIndex = record.poolIndex;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include "core/state/AssemblyState.h"
 
-// The name the lexer has just read, which began at file offset `start`.
-void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_t start);
+// The name the lexer has just read, written from file offset `start` to before `end`.
+void NoteNameOccurrence(AssemblyState& state, const SymbolRecord& record, int64_t start, int64_t end);
 // The current token becomes the line's label `index`: it is the name noted last.
 void NoteLabelOccurrence(AssemblyState& state, int index);
 // The line's label `index` defines its symbol.

@@ -33,19 +33,29 @@ constexpr std::array<uint8_t, 256> BuildClassTable() {
 constexpr std::array<uint8_t, 256> kClassTable = BuildClassTable();
 constexpr uint32_t kFirstSlotCount = 1024;
 
-// The table has no limit of its own; running out of memory is the one thing that ends it.
-[[noreturn]] void FailOutOfMemory() {
-  ConsoleErrorLine("out of memory for the symbol table");
-  std::exit(2);
+// The table has no limit of its own; running out of memory is the one thing that ends it:
+// a batch run at once, a run for the language service at the end of the line (EndLine), the
+// name standing meanwhile for a spare record, so that the server goes on.
+[[gnu::cold, gnu::noinline]] SymbolRecord* OutOfMemory(AssemblyState& state, const char name[8]) {
+  if (state.records == nullptr) {
+    ConsoleErrorLine("out of memory for the symbol table");
+    std::exit(2);
+  }
+  state.outOfMemory = true;
+  state.spareRecord = SymbolRecord{};
+  std::memcpy(state.spareRecord.name, name, 8);
+  state.spareRecord.poolIndex = UINT32_MAX;
+  return &state.spareRecord;
 }
 
+// nullptr when there is no room for it.
 SymbolRecord* NewRecord(SymbolPool& pool, const char name[8]) {
   // Slots hold the pool index + 1 in 32 bits.
-  if (pool.count == UINT32_MAX - 1) FailOutOfMemory();
+  if (pool.count == UINT32_MAX - 1) return nullptr;
   uint32_t chunk = pool.count / SymbolPool::kChunkSize;
   if (chunk == pool.chunks.size()) {
     SymbolRecord* fresh = new (std::nothrow) SymbolRecord[SymbolPool::kChunkSize];
-    if (fresh == nullptr) FailOutOfMemory();
+    if (fresh == nullptr) return nullptr;
     pool.chunks.emplace_back(fresh);
   }
   SymbolRecord* record = &RecordAt(pool, pool.count);
@@ -77,13 +87,15 @@ size_t FirstSlot(uint64_t bits, const SymbolIndex& index) {
 }
 
 // Places every record of the pool into a fresh index of `slotCount` slots. The old slots are
-// released first, so that growth never holds two indexes at once.
-void RebuildIndex(AssemblyState& state, uint32_t slotCount) {
+// released first, so that growth never holds two indexes at once. False, with no index,
+// when there is no room for it.
+bool RebuildIndex(AssemblyState& state, uint32_t slotCount) {
   SymbolIndex& index = state.symbolIndex;
   const SymbolPool& pool = state.symbolPool;
   index.slots.reset();
+  index.slotCount = 0;
   index.slots.reset(new (std::nothrow) uint32_t[slotCount]());
-  if (index.slots == nullptr) FailOutOfMemory();
+  if (index.slots == nullptr) return false;
   index.slotCount = slotCount;
   index.slotShift = 64;
   for (uint32_t size = slotCount; size > 1; size /= 2) --index.slotShift;
@@ -92,6 +104,7 @@ void RebuildIndex(AssemblyState& state, uint32_t slotCount) {
     while (index.slots[at] != 0) at = (at + 1) & (slotCount - 1);
     index.slots[at] = i + 1;
   }
+  return true;
 }
 
 }  // namespace
@@ -110,10 +123,10 @@ SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
     // The first lookup, or one after the index was released: room for the pool at most half full.
     uint32_t slots = kFirstSlotCount;
     while (slots / 2 <= pool.count) {
-      if (slots > UINT32_MAX / 2) FailOutOfMemory();
+      if (slots > UINT32_MAX / 2) return OutOfMemory(state, name);
       slots *= 2;
     }
-    RebuildIndex(state, slots);
+    if (!RebuildIndex(state, slots)) return OutOfMemory(state, name);
   }
   const uint64_t bits = NameBits(name);
   const size_t mask = index.slotCount - 1;
@@ -123,12 +136,14 @@ SymbolRecord* LookupSymbol(AssemblyState& state, const char name[8]) {
     if (NameBits(record.name) == bits) return &record;
   }
   if (pool.count >= index.slotCount / 2) {
-    if (index.slotCount > UINT32_MAX / 2) FailOutOfMemory();
-    RebuildIndex(state, index.slotCount * 2);
+    if (index.slotCount > UINT32_MAX / 2 || !RebuildIndex(state, index.slotCount * 2)) {
+      return OutOfMemory(state, name);
+    }
     at = FirstSlot(bits, index);
     while (index.slots[at] != 0) at = (at + 1) & (index.slotCount - 1);
   }
   SymbolRecord* record = NewRecord(pool, name);
+  if (record == nullptr) return OutOfMemory(state, name);
   index.slots[at] = record->poolIndex + 1;
   return record;
 }

@@ -133,8 +133,9 @@ bool ListWholeLine(AssemblyState& state) {
 // its line ends: the source is then not read again at all.
 bool PassSourceLine(AssemblyState& state, bool copy) {
   if (!PassTwoReadsSource(state)) return true;
-  MarkLineStart(state);
-  if (state.records != nullptr) [[unlikely]] NoteStatementLine(state);
+  // A run that keeps records counts editor lines, whose test here is the only one a batch
+  // run pays for.
+  if (MarkLineStart(state) && state.records != nullptr) NoteStatementLine(state);
   if (copy && ListWholeLine(state)) return true;
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no

@@ -92,7 +92,10 @@ bool RefuseOutsideBytes(AssemblyState& state, const LoadedMemory* memory, const 
   int count = 0;
   bool above = false;
   ForEachRun(memory->loaded, &range, [&](const AddressRange& outside) {
-    if (count < kRangesNamed) named += (count == 0 ? "" : ", ") + RangeText(outside);
+    if (count < kRangesNamed) {
+      if (count != 0) named += ", ";
+      named += RangeText(outside);
+    }
     above = above || outside.last >= range.start;
     ++count;
   });

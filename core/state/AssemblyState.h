@@ -242,8 +242,6 @@ struct AssemblyState {
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
   int64_t commentColumn = 0, commentCaret = 0;
-  // Editor formats: the file offset of the current token's first character.
-  int64_t tokenOffset = 0;
   // The expansion the reader is in (-1 in the file), and the one the current line came from
   // with that line's place in its body (the place kept for the editor formats only).
   int32_t readerExpansion = -1;
@@ -326,6 +324,10 @@ struct AssemblyState {
   std::vector<FileRead> includedReads;   // pass one's reading of each inclusion, in order
   size_t inclusionsEntered = 0;          // pass two
   bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
+  // A run for the language service that ran out of memory for the symbol table: it ends at
+  // the line's end, the names read meanwhile standing for a record that no table holds.
+  bool outOfMemory = false;
+  SymbolRecord spareRecord;
   std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 };
 

@@ -369,3 +369,29 @@ TEST(SymbolTable, LookupsAfterTheIndexIsReleasedFindTheSameRecords) {
 }
 
 }  // namespace
+
+// A table with no room left ends a batch run with status 2 at once; a run for the language
+// service goes on to the end of its line with a spare record for the name, marked to end there,
+// and the server with it survives.
+TEST(SymbolTable, NoRoomEndsABatchRunAndMarksAServiceRun) {
+  Table table;
+  RunRecords records;
+  AssemblyState& state = *table.state;
+  ReleaseSymbolIndex(state);
+  const uint32_t count = state.symbolPool.count;
+  state.records = &records;
+  state.symbolPool.count = UINT32_MAX - 1;
+  SymbolRecord* spare = table.Lookup("NOROOM");
+  state.symbolPool.count = count;
+  EXPECT_TRUE(state.outOfMemory);
+  EXPECT_EQ(spare, &state.spareRecord);
+  EXPECT_EQ(std::string(spare->name, 8), "NOROOM  ");
+  EXPECT_EQ(SymbolAtIndex(state, spare->poolIndex), nullptr);
+  state.records = nullptr;
+  EXPECT_EXIT(
+      {
+        state.symbolPool.count = UINT32_MAX - 1;
+        table.Lookup("NOROOM");
+      },
+      ::testing::ExitedWithCode(2), "out of memory for the symbol table");
+}
