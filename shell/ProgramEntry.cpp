@@ -66,6 +66,10 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
     case LongOptionOutcome::Version: PrintVersion(backend); ConsoleFlush(); return kExitComplete;
     case LongOptionOutcome::Refused: PrintLongOptionProblem(backend, problem); return kExitTrouble;
   }
+  if (std::string badCycles = ChooseCycleTable(options, backend); !badCycles.empty()) {
+    PrintLongOptionProblem(backend, badCycles);
+    return kExitTrouble;
+  }
   InstallInterruptCleanup();
   int count = static_cast<int>(arguments.size());
   std::string namedAlso = SourceNamedInArguments(options, count, arguments.data());

@@ -2,6 +2,7 @@
 #include "backends/z80/Z80Families.h"
 #include "backends/z80/Z80Records.h"
 #include "backends/z80/Z80Seeds.h"
+#include "backends/z80/Z80Timing.h"
 
 const CpuBackend kZ80Backend = {
     "crossz80",
@@ -13,4 +14,7 @@ const CpuBackend kZ80Backend = {
     Z80AssembleInstruction,
     Z80CompleteCpuRecord,
     &kZ80ReservedWords,
+    Z80TimeOfBytes,
+    Z80TimeOfRecords,
+    {"z80", "m1"},
 };

@@ -32,6 +32,9 @@ enum class ExtendedRecord : uint8_t {
   // After a use's line: the lines that follow, up to the end of its text, are the next
   // expansion of the run.
   MacroExpansion = 48,
+  // The time of the line's instruction as the listing shows it: two bytes, the taken and the
+  // not-taken value (InstructionTimes).
+  InstructionTime = 64,
 };
 
 // The spill file has no name; messages call it this.
@@ -55,6 +58,11 @@ void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count);  // r
 void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value);  // type, high, low
 uint16_t StreamGetWord(AssemblyState& state);  // pass two: the high, low payload of a word record
 void StreamExtendedRecord(AssemblyState& state, ExtendedRecord kind);  // its type and kind
+
+// Pass one: the bytes written since the write position was `mark` (a handful, for one
+// statement), copied into `out` up to `capacity`; a block spilled meanwhile still holds its
+// bytes in the buffer. Returns the count copied.
+int StreamBytesSince(const AssemblyState& state, int32_t mark, uint8_t* out, int capacity);
 
 // The record closing a line's first listing line; written by pass one's line end, or earlier
 // by the first listing break of a data directive.

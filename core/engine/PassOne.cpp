@@ -16,6 +16,7 @@
 #include "core/lex/Lexer.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
+#include "core/output/InstructionTimes.h"
 #include "core/output/SldFile.h"
 #include "core/state/AssemblyState.h"
 
@@ -66,6 +67,7 @@ void ResolveOperatorWord(AssemblyState& state) {
     while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
   }
   if (state.errorCount != 0) [[unlikely]] ReportPassOneDiagnostics(state);
+  if (state.options->cycleTable != CycleTable::None) [[unlikely]] StreamLineTime(state);
   WriteLineEndRecord(state);
   // After the line end, so that pass two has read the line again when it writes the map.
   if (state.options->sldRequested) StreamSldLine(state);
@@ -114,6 +116,14 @@ void PassUntakenLines(AssemblyState& state) {
   one.lineEndWritten = false;
 }
 
+// An instruction with its time noted from the records it wrote; one that wrote no bytes has none.
+[[gnu::noinline]] void AssembleTimedInstruction(AssemblyState& state) {
+  const int32_t mark = state.streamPos;
+  const uint16_t start = state.passOne.locationCounter;
+  state.backend->AssembleInstruction(state);
+  if (state.passOne.locationCounter != start) NoteInstructionTime(state, mark);
+}
+
 // The statement of one line: the body of AssembleStatement, kept inline in the line loop.
 [[gnu::always_inline]] inline void AssembleLineStatement(AssemblyState& state) {
   const SymbolRecord* operation = state.token.symbol;
@@ -121,7 +131,11 @@ void PassUntakenLines(AssemblyState& state) {
   // which the dispatch reports as an undefined opcode.
   if (IsOperatorWord(state.token.kind) && state.token.nameLength != 0) ResolveOperatorWord(state);
   if (state.token.kind >= TokenKind::FirstCpuKind) {
-    state.backend->AssembleInstruction(state);
+    if (state.options->cycleTable != CycleTable::None) [[unlikely]] {
+      AssembleTimedInstruction(state);
+    } else {
+      state.backend->AssembleInstruction(state);
+    }
     // An instruction starts where it left bytes; a form refused with no bytes starts none.
     PassOneState& one = state.passOne;
     one.statementIsInstruction = one.locationCounter != one.statementStart;
@@ -189,7 +203,7 @@ void StartStatement(AssemblyState& state) {
   state.lineEndType = RecordType::ListedLine;
   one.formLevel = 0;
   if (state.token.kind == TokenKind::Blank) NextToken(state);
-  if (state.options->sldRequested) {
+  if (state.notesDefinitions) {
     one.statementStart = one.locationCounter;
     one.statementColumn = state.token.wideColumn;
     one.statementIsInstruction = false;

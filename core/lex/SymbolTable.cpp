@@ -172,7 +172,7 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     record->value = passOne.lineAddress;
     record->redefinable = redefinable;
     record->inSymbolFile = true;
-    if (state.options->sldRequested) {
+    if (state.notesDefinitions) {
       NoteLineDefinition(state, *record, passOne.labelsAreEquates ? DefinitionForm::Equate
                                                                   : DefinitionForm::Address);
     }

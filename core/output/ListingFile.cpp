@@ -1,6 +1,7 @@
 #include "core/output/ListingFile.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -160,11 +161,28 @@ bool PassSourceLine(AssemblyState& state, bool copy) {
 }
 
 // The fields before the source text are formatted into one run: columns 1 to 7 (number and
-// blank), 8 to 12 (address and blank), 13 to 28 (code) and the blank of column 29.
+// blank), 8 to 12 (address and blank), 13 to 28 (code) and the blank of column 29; with
+// --cycles then the instruction's time in columns 30 to 36 and a blank.
 constexpr int kNumberWidth = 7;
 constexpr int kAddressWidth = 5;
 constexpr int kCodeWidth = 2 * kLineBytes;
 constexpr int kPrefixWidth = kNumberWidth + kAddressWidth + kCodeWidth + 1;
+constexpr int kTimeWidth = 8;
+constexpr int kWidestPrefix = kPrefixWidth + kTimeWidth;
+
+int TimeFieldWidth(const AssemblyState& state) {
+  return state.options->cycleTable != CycleTable::None ? kTimeWidth : 0;
+}
+
+// The time of the line's instruction, or blanks, in the field of that width.
+void FormatTimeField(AssemblyState& state, uint8_t* at, int width) {
+  std::memset(at, ' ', static_cast<size_t>(width));
+  InstructionTime& time = state.passTwo.listTime;
+  char text[24];
+  const int length = FormatTime(time.taken, time.notTaken, text);
+  if (length < width) std::memcpy(at, text, static_cast<size_t>(length));
+  time = {};
+}
 
 // A line of a macro expansion is marked beside its number.
 void FormatLineNumber(const AssemblyState& state, uint8_t* at) {
@@ -200,6 +218,7 @@ void DiscardLineFields(AssemblyState& state) {
   state.passTwo.listAddress = state.passTwo.location;
   state.passTwo.listByteCount = 0;
   state.passTwo.listShowsValue = false;
+  state.passTwo.listTime = {};
 }
 
 // The text of a line whose fields, up to the blank before the text, are already written.
@@ -225,14 +244,28 @@ void SkipSourceLine(AssemblyState& state) {
 void ListLineWithoutCode(AssemblyState& state) {
   state.passTwo.listByteCount = 0;
   state.passTwo.listShowsValue = false;
-  uint8_t prefix[kNumberWidth + 16];
+  state.passTwo.listTime = {};
+  uint8_t prefix[kNumberWidth + 16 + kTimeWidth];
+  const int blanks = 16 + TimeFieldWidth(state);
   FormatLineNumber(state, prefix);
-  std::memset(prefix + kNumberWidth, ' ', 16);
-  ListRun(state, prefix, sizeof prefix);
+  std::memset(prefix + kNumberWidth, ' ', static_cast<size_t>(blanks));
+  ListRun(state, prefix, kNumberWidth + blanks);
   ListSourceText(state);
 }
 
 }  // namespace
+
+int ListingTextColumn(const AssemblyState& state) { return kPrefixWidth + 1 + TimeFieldWidth(state); }
+
+int FormatTime(uint32_t taken, uint32_t notTaken, char* out) {
+  if (taken == 0) return 0;
+  constexpr size_t kRoom = 24;
+  const int written = taken == notTaken
+                          ? std::snprintf(out, kRoom, "[%u]", static_cast<unsigned>(taken))
+                          : std::snprintf(out, kRoom, "[%u/%u]", static_cast<unsigned>(taken),
+                                          static_cast<unsigned>(notTaken));
+  return written < 0 ? 0 : written;
+}
 
 bool ListingKept(const AssemblyState& state) {
   return state.options->listingRequested && state.options->listingActive;
@@ -264,7 +297,8 @@ void ListDiagnostics(AssemblyState& state) {
       code -= 128;
     }
     if (entry.column != 0) {
-      for (int blank = 0; blank < entry.column + 28; ++blank) ListChar(state, ' ');
+      const int offset = ListingTextColumn(state) - 2;
+      for (int blank = 0; blank < entry.column + offset; ++blank) ListChar(state, ' ');
       ListChar(state, '^');
       ListLineEnd(state);
     }
@@ -360,17 +394,20 @@ void ListFullLine(AssemblyState& state) {
     return;
   }
   // The fields are formatted in place when the listing block has room for them.
-  uint8_t prefix[kPrefixWidth];
-  const bool inPlace = state.listingEnd + 1 - state.listingPos >= kPrefixWidth;
+  uint8_t prefix[kWidestPrefix];
+  const int timeWidth = TimeFieldWidth(state);
+  const int width = kPrefixWidth + timeWidth;
+  const bool inPlace = state.listingEnd + 1 - state.listingPos >= width;
   uint8_t* fields = inPlace ? state.listingBuffer + state.listingPos : prefix;
   FormatLineNumber(state, fields);
   FormatAddressField(state, fields + kNumberWidth);
   FormatCodeField(state, fields + kNumberWidth + kAddressWidth);
   fields[kPrefixWidth - 1] = ' ';
+  if (timeWidth != 0) [[unlikely]] FormatTimeField(state, fields + kPrefixWidth, timeWidth);
   if (inPlace) {
-    state.listingPos += kPrefixWidth;
+    state.listingPos += width;
   } else {
-    ListRun(state, prefix, kPrefixWidth);
+    ListRun(state, prefix, width);
   }
   state.passTwo.listAddress = state.passTwo.location;
   ListSourceText(state);

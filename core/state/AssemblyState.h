@@ -120,6 +120,22 @@ struct ConditionalStack {
   size_t skipDepth = 0;
 };
 
+// For --cycles: each address label with the sum of the instruction times from its line to the
+// next label that follows an instruction (taken and not-taken values, and whether a form with
+// two was among them), in the order of definition; and the time of the current line.
+struct LabelTime {
+  uint32_t poolIndex = 0;
+  uint32_t taken = 0;
+  uint32_t notTaken = 0;
+  bool conditional = false;
+};
+struct TimingState {
+  std::vector<LabelTime> labels;
+  size_t runStart = 0;          // the first label of the run the next instruction adds to
+  bool runTimed = false;        // an instruction was added since that run began
+  InstructionTime lineTime;     // as the listing shows it
+};
+
 struct PassTwoState {
   uint16_t location = 0;
   uint16_t segmentBase = 0;
@@ -129,6 +145,7 @@ struct PassTwoState {
   uint16_t listValue = 0;
   uint8_t listBytes[8] = {};
   int16_t listByteCount = 0;
+  InstructionTime listTime;      // --cycles: the time of the line's instruction
   uint8_t objectBytes[16] = {};
   int16_t objectCount = 0;
   uint16_t objectAddress = 0;
@@ -191,6 +208,9 @@ struct AssemblyState {
   int64_t firstPassBytes = 0;
   int64_t lineStartOffset = 0;
   bool countEditorLines = false;
+  // Pass one keeps the names each line defines: for the debug map, and for the times of
+  // --cycles.
+  bool notesDefinitions = false;
   int64_t countedTo = 0;            // line ends counted in the bytes before this offset
   int64_t lineFeeds = 0, carriageReturns = 0;
   bool lineStartCounted = false;
@@ -279,6 +299,7 @@ struct AssemblyState {
 
   PassOneState passOne;
   PassTwoState passTwo;
+  TimingState timing;
   ConditionalStack conditions;
 
   // Projects of many files: the files read, the file the reader is in, the files that
