@@ -67,7 +67,6 @@ void ResolveOperatorWord(AssemblyState& state) {
     while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) ScanToken(state);
   }
   if (state.errorCount != 0) [[unlikely]] ReportPassOneDiagnostics(state);
-  if (state.options->cycleTable != CycleTable::None) [[unlikely]] StreamLineTime(state);
   WriteLineEndRecord(state);
   // After the line end, so that pass two has read the line again when it writes the map.
   if (state.options->sldRequested) StreamSldLine(state);
@@ -116,12 +115,22 @@ void PassUntakenLines(AssemblyState& state) {
   one.lineEndWritten = false;
 }
 
-// An instruction with its time noted from the records it wrote; one that wrote no bytes has none.
-[[gnu::noinline]] void AssembleTimedInstruction(AssemblyState& state) {
+// With --cycles: an instruction with its time noted from the records it wrote; one that wrote
+// no bytes has none.
+void AssembleTimedInstruction(AssemblyState& state) {
   const int32_t mark = state.streamPos;
   const uint16_t start = state.passOne.locationCounter;
-  state.backend->AssembleInstruction(state);
+  state.timing.untimedAssemble(state);
   if (state.passOne.locationCounter != start) NoteInstructionTime(state, mark);
+}
+
+void UseTimedBackend(AssemblyState& state) {
+  TimingState& timing = state.timing;
+  timing = TimingState{};
+  timing.timedBackend = *state.backend;
+  timing.untimedAssemble = state.backend->AssembleInstruction;
+  timing.timedBackend.AssembleInstruction = AssembleTimedInstruction;
+  state.backend = &timing.timedBackend;
 }
 
 // The statement of one line: the body of AssembleStatement, kept inline in the line loop.
@@ -131,11 +140,7 @@ void PassUntakenLines(AssemblyState& state) {
   // which the dispatch reports as an undefined opcode.
   if (IsOperatorWord(state.token.kind) && state.token.nameLength != 0) ResolveOperatorWord(state);
   if (state.token.kind >= TokenKind::FirstCpuKind) {
-    if (state.options->cycleTable != CycleTable::None) [[unlikely]] {
-      AssembleTimedInstruction(state);
-    } else {
-      state.backend->AssembleInstruction(state);
-    }
+    state.backend->AssembleInstruction(state);
     // An instruction starts where it left bytes; a form refused with no bytes starts none.
     PassOneState& one = state.passOne;
     one.statementIsInstruction = one.locationCounter != one.statementStart;
@@ -169,6 +174,9 @@ void RunPassOne(AssemblyState& state) {
 }
 
 void SetUpPassOne(AssemblyState& state) {
+  if (state.options->cycleTable != CycleTable::None && state.backend->TimeOfRecords != nullptr) {
+    UseTimedBackend(state);
+  }
   SeedSymbols(state);
   BindReservedWords(state);
   SetUpSegments(state);

@@ -1,5 +1,7 @@
 #include "core/output/InstructionTimes.h"
 
+#include <cstring>
+
 #include "core/channels/CodeStream.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
@@ -15,38 +17,15 @@ InstructionTime AsShown(const AssemblyState& state, InstructionTime time) {
   return time;
 }
 
-void StartLabelRuns(AssemblyState& state) {
-  TimingState& timing = state.timing;
-  const PassOneState& one = state.passOne;
-  for (int i = 0; i < one.lineDefinitionCount; ++i) {
-    const LineDefinition& definition = one.lineDefinitions[i];
-    if (definition.form != DefinitionForm::Address) continue;
-    // Labels with no instruction between them share one run.
-    if (timing.runTimed) {
-      timing.runStart = timing.labels.size();
-      timing.runTimed = false;
-    }
-    LabelTime label;
-    label.poolIndex = definition.poolIndex;
-    timing.labels.push_back(label);
-  }
-}
-
 }  // namespace
 
 void NoteInstructionTime(AssemblyState& state, int32_t mark) {
   constexpr int kMostRecordBytes = 32;
   uint8_t records[kMostRecordBytes];
   const int count = StreamBytesSince(state, mark, records, kMostRecordBytes);
-  state.timing.lineTime = AsShown(state, state.backend->TimeOfRecords(state, records, count));
-}
-
-void StreamLineTime(AssemblyState& state) {
-  TimingState& timing = state.timing;
-  StartLabelRuns(state);
-  const InstructionTime time = timing.lineTime;
-  timing.lineTime = {};
+  const InstructionTime time = AsShown(state, state.backend->TimeOfRecords(state, records, count));
   if (time.taken == 0) return;
+  TimingState& timing = state.timing;
   for (size_t i = timing.runStart; i < timing.labels.size(); ++i) {
     LabelTime& label = timing.labels[i];
     label.taken += time.taken;
@@ -60,9 +39,10 @@ void StreamLineTime(AssemblyState& state) {
 }
 
 void ExecuteTimeRecord(AssemblyState& state) {
-  InstructionTime& time = state.passTwo.listTime;
-  time.taken = StreamGet(state);
-  time.notTaken = StreamGet(state);
+  PassTwoState& two = state.passTwo;
+  two.listTime.taken = StreamGet(state);
+  two.listTime.notTaken = StreamGet(state);
+  std::memcpy(two.listTimeLine, state.nextLineNumber, sizeof two.listTimeLine);
 }
 
 void ListLabelTimes(AssemblyState& state) {

@@ -168,20 +168,23 @@ constexpr int kAddressWidth = 5;
 constexpr int kCodeWidth = 2 * kLineBytes;
 constexpr int kPrefixWidth = kNumberWidth + kAddressWidth + kCodeWidth + 1;
 constexpr int kTimeWidth = 8;
-constexpr int kWidestPrefix = kPrefixWidth + kTimeWidth;
 
 int TimeFieldWidth(const AssemblyState& state) {
-  return state.options->cycleTable != CycleTable::None ? kTimeWidth : 0;
+  return state.listsTimes ? kTimeWidth : 0;
 }
 
-// The time of the line's instruction, or blanks, in the field of that width.
-void FormatTimeField(AssemblyState& state, uint8_t* at, int width) {
-  std::memset(at, ' ', static_cast<size_t>(width));
-  InstructionTime& time = state.passTwo.listTime;
-  char text[24];
-  const int length = FormatTime(time.taken, time.notTaken, text);
-  if (length < width) std::memcpy(at, text, static_cast<size_t>(length));
-  time = {};
+// The time of the line's instruction, or blanks, after the code field: the time is the line's
+// when its record came just before the line's own line-end record.
+[[gnu::noinline]] void ListTimeField(AssemblyState& state) {
+  uint8_t field[kTimeWidth];
+  std::memset(field, ' ', kTimeWidth);
+  const PassTwoState& two = state.passTwo;
+  if (std::memcmp(two.listTimeLine, state.nextLineNumber, sizeof two.listTimeLine) == 0) {
+    char text[24];
+    const int length = FormatTime(two.listTime.taken, two.listTime.notTaken, text);
+    if (length < kTimeWidth) std::memcpy(field, text, static_cast<size_t>(length));
+  }
+  ListRun(state, field, kTimeWidth);
 }
 
 // A line of a macro expansion is marked beside its number.
@@ -218,7 +221,6 @@ void DiscardLineFields(AssemblyState& state) {
   state.passTwo.listAddress = state.passTwo.location;
   state.passTwo.listByteCount = 0;
   state.passTwo.listShowsValue = false;
-  state.passTwo.listTime = {};
 }
 
 // The text of a line whose fields, up to the blank before the text, are already written.
@@ -244,7 +246,6 @@ void SkipSourceLine(AssemblyState& state) {
 void ListLineWithoutCode(AssemblyState& state) {
   state.passTwo.listByteCount = 0;
   state.passTwo.listShowsValue = false;
-  state.passTwo.listTime = {};
   uint8_t prefix[kNumberWidth + 16 + kTimeWidth];
   const int blanks = 16 + TimeFieldWidth(state);
   FormatLineNumber(state, prefix);
@@ -394,21 +395,19 @@ void ListFullLine(AssemblyState& state) {
     return;
   }
   // The fields are formatted in place when the listing block has room for them.
-  uint8_t prefix[kWidestPrefix];
-  const int timeWidth = TimeFieldWidth(state);
-  const int width = kPrefixWidth + timeWidth;
-  const bool inPlace = state.listingEnd + 1 - state.listingPos >= width;
+  uint8_t prefix[kPrefixWidth];
+  const bool inPlace = state.listingEnd + 1 - state.listingPos >= kPrefixWidth;
   uint8_t* fields = inPlace ? state.listingBuffer + state.listingPos : prefix;
   FormatLineNumber(state, fields);
   FormatAddressField(state, fields + kNumberWidth);
   FormatCodeField(state, fields + kNumberWidth + kAddressWidth);
   fields[kPrefixWidth - 1] = ' ';
-  if (timeWidth != 0) [[unlikely]] FormatTimeField(state, fields + kPrefixWidth, timeWidth);
   if (inPlace) {
-    state.listingPos += width;
+    state.listingPos += kPrefixWidth;
   } else {
-    ListRun(state, prefix, width);
+    ListRun(state, prefix, kPrefixWidth);
   }
+  if (state.listsTimes) [[unlikely]] ListTimeField(state);
   state.passTwo.listAddress = state.passTwo.location;
   ListSourceText(state);
 }

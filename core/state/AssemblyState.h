@@ -133,8 +133,23 @@ struct TimingState {
   std::vector<LabelTime> labels;
   size_t runStart = 0;          // the first label of the run the next instruction adds to
   bool runTimed = false;        // an instruction was added since that run began
-  InstructionTime lineTime;     // as the listing shows it
+  // The run's back-end: the program's, but for an AssembleInstruction that also notes the
+  // time, so that a run without --cycles takes no step for it.
+  CpuBackend timedBackend;
+  void (*untimedAssemble)(AssemblyState& state) = nullptr;
 };
+
+// An address label just defined begins a run of sums; labels with no instruction between
+// them share one.
+inline void StartLabelTime(TimingState& timing, uint32_t poolIndex) {
+  if (timing.runTimed) {
+    timing.runStart = timing.labels.size();
+    timing.runTimed = false;
+  }
+  LabelTime label;
+  label.poolIndex = poolIndex;
+  timing.labels.push_back(label);
+}
 
 struct PassTwoState {
   uint16_t location = 0;
@@ -145,7 +160,9 @@ struct PassTwoState {
   uint16_t listValue = 0;
   uint8_t listBytes[8] = {};
   int16_t listByteCount = 0;
-  InstructionTime listTime;      // --cycles: the time of the line's instruction
+  // --cycles: the time of an instruction, and the number of the line it belongs to.
+  InstructionTime listTime;
+  char listTimeLine[6] = {};
   uint8_t objectBytes[16] = {};
   int16_t objectCount = 0;
   uint16_t objectAddress = 0;
@@ -209,8 +226,9 @@ struct AssemblyState {
   int64_t lineStartOffset = 0;
   bool countEditorLines = false;
   // Pass one keeps the names each line defines: for the debug map, and for the times of
-  // --cycles.
+  // --cycles; the listing's lines have the time field of --cycles.
   bool notesDefinitions = false;
+  bool listsTimes = false;
   int64_t countedTo = 0;            // line ends counted in the bytes before this offset
   int64_t lineFeeds = 0, carriageReturns = 0;
   bool lineStartCounted = false;
