@@ -9,8 +9,8 @@
 namespace {
 
 // The table with a wait state in each opcode fetch adds one T-state per fetch.
-InstructionTime AsShown(const AssemblyState& state, InstructionTime time) {
-  if (state.options->cycleTable == CycleTable::WaitedFetch) {
+InstructionTime AsShown(CycleTable table, InstructionTime time) {
+  if (table == CycleTable::WaitedFetch) {
     time.taken = static_cast<uint8_t>(time.taken + time.fetches);
     time.notTaken = static_cast<uint8_t>(time.notTaken + time.fetches);
   }
@@ -23,7 +23,8 @@ void NoteInstructionTime(AssemblyState& state, int32_t mark) {
   constexpr int kMostRecordBytes = 32;
   uint8_t records[kMostRecordBytes];
   const int count = StreamBytesSince(state, mark, records, kMostRecordBytes);
-  const InstructionTime time = AsShown(state, state.backend->TimeOfRecords(state, records, count));
+  const InstructionTime time =
+      AsShown(state.options->cycleTable, state.backend->TimeOfRecords(state, records, count));
   if (time.taken == 0) return;
   TimingState& timing = state.timing;
   for (size_t i = timing.runStart; i < timing.labels.size(); ++i) {
@@ -66,4 +67,10 @@ void ListLabelTimes(AssemblyState& state) {
     ListText(state, length == 0 ? std::string_view("[0]") : std::string_view(text, length));
     ListLineEnd(state);
   }
+}
+
+InstructionTime InstructionTimeOfBytes(const CpuBackend& backend, CycleTable table,
+                                       const uint8_t* bytes, int count) {
+  if (backend.TimeOfBytes == nullptr) return {};
+  return AsShown(table, backend.TimeOfBytes(bytes, count));
 }

@@ -14,3 +14,9 @@ void NoteInstructionTime(AssemblyState& state, int32_t mark);
 void ExecuteTimeRecord(AssemblyState& state);
 // The closing section of the listing: each label with its sum.
 void ListLabelTimes(AssemblyState& state);
+
+// The time of an instruction from its bytes, as a table gives it (CycleTable::None as Plain),
+// for a reader of an assembled line such as an editor's hover; all 0 for bytes that begin no
+// instruction. The sums of the labels are state.timing.labels after pass one.
+InstructionTime InstructionTimeOfBytes(const CpuBackend& backend, CycleTable table,
+                                       const uint8_t* bytes, int count);

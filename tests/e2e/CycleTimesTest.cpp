@@ -298,6 +298,27 @@ TEST(CyclesListing, CaretsAndIncludeMarksKeepToTheTextAfterTheTimeField) {
   EXPECT_EQ(after[4], std::string(37, ' ') + "; file PART.ASM");
 }
 
+// Lines enough to spill the record stream several times, each instruction's records falling
+// at another place against the block's end; the time is read from the records either way.
+TEST(CyclesListing, TimesSurviveTheRecordStreamSpillingMidInstruction) {
+  std::string source;
+  const int kLines = 3000;
+  for (int i = 0; i < kLines; ++i) {
+    source += i % 3 == 0 ? "\tLD (IX+5),7\r\n" : i % 3 == 1 ? "\tBIT 3,(IY+FWD)\r\n" : "\tDJNZ FWD\r\n";
+  }
+  source += "FWD:\tRET\r\n";
+  const char* expected[] = {"[19]", "[20]", "[13/8]"};
+  std::map<int, ListedLine> lines = ListedLines(AssembleInScratch(kCrossZ80, source, {"-S", "--cycles"}).listing);
+  int wrong = 0;
+  for (int i = 0; i < kLines && wrong < 5; ++i) {
+    if (lines[i + 1].time != expected[i % 3]) {
+      ++wrong;
+      ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1].time;
+    }
+  }
+  EXPECT_EQ(lines[kLines + 1].time, "[10]");
+}
+
 TEST(CyclesOption, TakesTheWordsOfItsProgramsTables) {
   ScratchFolder folder;
   folder.Write("TEST.ASM", "\tNOP\r\n");
