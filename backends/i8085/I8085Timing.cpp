@@ -38,17 +38,25 @@ constexpr SecondTime kSecond[] = {
     {0xCB, 6}, {0xDD, 7}, {0xFD, 7},                 // RSTV, JNK, JK
 };
 
+// The same by opcode, 0 where a form has one time.
+struct SecondPage {
+  uint8_t time[256] = {};
+};
+constexpr SecondPage PageOf() {
+  SecondPage page;
+  for (const SecondTime& row : kSecond) page.time[row.opcode] = row.time;
+  return page;
+}
+constexpr SecondPage kSeconds = PageOf();
+
 }  // namespace
 
 InstructionTime I8085TimeOfBytes(const uint8_t* bytes, int count) {
   if (count <= 0) return {};
   const uint8_t opcode = bytes[0];
   const uint8_t first = kStates[opcode];
-  uint8_t second = first;
-  for (const SecondTime& row : kSecond) {
-    if (row.opcode == opcode) second = row.time;
-  }
-  return {first, second, 1};
+  const uint8_t second = kSeconds.time[opcode];
+  return {first, second != 0 ? second : first, 1};
 }
 
 // Every record of an instruction begins with its opcode: a literal's first byte, or the

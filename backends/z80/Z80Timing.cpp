@@ -108,12 +108,21 @@ constexpr SecondTime kExtendedSecond[] = {
     {0xB8, 16}, {0xB9, 16}, {0xBA, 16}, {0xBB, 16},                  // LDDR CPDR INDR OTDR
 };
 
+// The second times by opcode, 0 where a form has one time: read once per instruction.
+struct SecondPage {
+  uint8_t time[256] = {};
+};
 template <int N>
-uint8_t SecondOf(const SecondTime (&rows)[N], uint8_t opcode, uint8_t first) {
-  for (const SecondTime& row : rows) {
-    if (row.opcode == opcode) return row.time;
-  }
-  return first;
+constexpr SecondPage PageOf(const SecondTime (&rows)[N]) {
+  SecondPage page;
+  for (const SecondTime& row : rows) page.time[row.opcode] = row.time;
+  return page;
+}
+constexpr SecondPage kUnprefixedSeconds = PageOf(kUnprefixedSecond);
+constexpr SecondPage kExtendedSeconds = PageOf(kExtendedSecond);
+
+uint8_t SecondOf(const SecondPage& page, uint8_t opcode, uint8_t first) {
+  return page.time[opcode] != 0 ? page.time[opcode] : first;
 }
 
 constexpr uint8_t kPrefixIx = 0xDD;
@@ -148,14 +157,14 @@ InstructionTime Z80TimeOfBytes(const uint8_t* bytes, int count) {
     if (at + 1 >= count) return {};
     const uint8_t op = bytes[at + 1];
     const uint8_t t = kExtendedPage[op];
-    return Timed(t, SecondOf(kExtendedSecond, op, t), 2);
+    return Timed(t, SecondOf(kExtendedSeconds, op, t), 2);
   }
   if (indexed) {
     const uint8_t t = kIndexPage[code];
     return Timed(t, t, 2);
   }
   const uint8_t t = kUnprefixed[code];
-  return Timed(t, SecondOf(kUnprefixedSecond, code, t), 1);
+  return Timed(t, SecondOf(kUnprefixedSeconds, code, t), 1);
 }
 
 // The opcode bytes the records hold, in order; a byte pass two computes is left out, except

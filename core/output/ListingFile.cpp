@@ -1,7 +1,6 @@
 #include "core/output/ListingFile.h"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -260,12 +259,24 @@ int ListingTextColumn(const AssemblyState& state) { return kPrefixWidth + 1 + Ti
 
 int FormatTime(uint32_t taken, uint32_t notTaken, char* out) {
   if (taken == 0) return 0;
-  constexpr size_t kRoom = 24;
-  const int written = taken == notTaken
-                          ? std::snprintf(out, kRoom, "[%u]", static_cast<unsigned>(taken))
-                          : std::snprintf(out, kRoom, "[%u/%u]", static_cast<unsigned>(taken),
-                                          static_cast<unsigned>(notTaken));
-  return written < 0 ? 0 : written;
+  int at = 0;
+  auto number = [&](uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) out[at++] = digits[--count];
+  };
+  out[at++] = '[';
+  number(taken);
+  if (notTaken != taken) {
+    out[at++] = '/';
+    number(notTaken);
+  }
+  out[at++] = ']';
+  return at;
 }
 
 bool ListingKept(const AssemblyState& state) {
