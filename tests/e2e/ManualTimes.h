@@ -3,7 +3,9 @@
 // T-states from Zilog's Z80 CPU User Manual (UM0080), the 8085's states from Intel's MCS-80/85
 // Family User's Manual; the undocumented forms with the times published for them (for the
 // Z80, "The Undocumented Z80 Documented"). Where a form has two times, the condition met (or
-// the repeat taken) comes first.
+// the repeat taken) comes first. The Z80 rows were also read against the published table of
+// an editor's timing meter (the z80-asm-meter extension for Visual Studio Code, its plain and
+// its M1 columns), which gives the same times for every form both have.
 #pragma once
 
 #include <algorithm>
