@@ -128,8 +128,9 @@ uint8_t SecondOf(const SecondPage& page, uint8_t opcode, uint8_t first) {
 constexpr uint8_t kPrefixIx = 0xDD;
 constexpr uint8_t kPrefixIy = 0xFD;
 
-// An opcode fetch (M1) for each prefix byte and for the opcode: the CB of DD CB is fetched as
-// an opcode, d and the last byte are read as operands.
+// A time with its opcode fetches (M1 cycles): one for the opcode and one for a prefix; of DD CB
+// d op only DD and CB are fetched as opcodes, d and op are read as operands. A 0 from a table
+// is a prefix on its own, no instruction.
 InstructionTime Timed(uint8_t first, uint8_t second, uint8_t fetches) {
   if (first == 0) return {};
   return {first, second, fetches};
