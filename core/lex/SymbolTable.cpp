@@ -186,7 +186,7 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
                                           DefinitionForm form) {
   PassOneState& one = state.passOne;
   if (form == DefinitionForm::Address && state.options->cycleTable != CycleTable::None) {
-    StartLabelTime(state.timing, record.poolIndex);
+    StartLabelTime(state.timing, record.poolIndex, record.value);
   }
   if (one.lineDefinitionCount >= kMaxLineDefinitions) return;
   one.lineDefinitions[one.lineDefinitionCount++] = {record.poolIndex, record.value, form};

@@ -133,18 +133,20 @@ struct TimingState {
   std::vector<LabelTime> labels;
   size_t runStart = 0;          // the first label of the run the next instruction adds to
   bool runTimed = false;        // an instruction was added since that run began
+  uint16_t runAddress = 0;      // where the run began
   // The run's back-end: the program's, but for an AssembleInstruction that also notes the
   // time, so that a run without --cycles takes no step for it.
   CpuBackend timedBackend;
   void (*untimedAssemble)(AssemblyState& state) = nullptr;
 };
 
-// An address label just defined begins a run of sums; labels with no instruction between
-// them share one.
-inline void StartLabelTime(TimingState& timing, uint32_t poolIndex) {
-  if (timing.runTimed) {
+// An address label just defined begins a run of sums; labels at one address with no
+// instruction between them share one.
+inline void StartLabelTime(TimingState& timing, uint32_t poolIndex, uint16_t address) {
+  if (timing.runTimed || address != timing.runAddress || timing.labels.empty()) {
     timing.runStart = timing.labels.size();
     timing.runTimed = false;
+    timing.runAddress = address;
   }
   LabelTime label;
   label.poolIndex = poolIndex;

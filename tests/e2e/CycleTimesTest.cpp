@@ -220,6 +220,14 @@ TEST(CyclesListing, TimesStandBesideTheBytesAndTheSumsCloseTheListing) {
   EXPECT_NE(waited.listing.find("000007 0104 20FC             [13/8]  \tJR NZ,LOOP\r\n"), std::string::npos);
   EXPECT_NE(waited.listing.find("LOOP    =0102  [37/27]\r\n"), std::string::npos) << waited.listing;
   EXPECT_EQ(AssembleInScratch(kCrossZ80, kLoop, {"-S", "--cycles=z80"}).listing, plain.listing);
+  // A label after data or reserved space begins a sum of its own; one at the same address
+  // with nothing between shares the next label's.
+  ScratchAssembly data = AssembleInScratch(
+      kCrossZ80, "BYTES:\t.DB 1\r\nSPACE:\t.DS 2\r\nFIRST:\r\nCODE:\tEXX\r\n\tRET\r\n", {"-S", "--cycles"});
+  EXPECT_NE(data.listing.find("BYTES   =0000  [0]\r\nSPACE   =0001  [0]\r\nFIRST   =0003  [14]\r\n"
+                              "CODE    =0003  [14]\r\n"),
+            std::string::npos)
+      << data.listing;
 }
 
 TEST(CyclesListing, Cross85ListsItsStates) {
@@ -296,6 +304,10 @@ TEST(CyclesListing, CaretsAndIncludeMarksKeepToTheTextAfterTheTimeField) {
   EXPECT_EQ(after[1].find('^'), 36u + 11u);
   EXPECT_EQ(after[4], std::string(8, ' ') + before[4]) << "the include mark";
   EXPECT_EQ(after[4], std::string(37, ' ') + "; file PART.ASM");
+  // A line of a branch not taken, printed without address and code, keeps its place too.
+  ScratchAssembly untaken = AssembleInScratch(kCrossZ80, "\t.IF 0\r\n\tNOP\r\n\t.ENDIF\r\n", {"-S", "--cycles"});
+  EXPECT_NE(untaken.listing.find("\r\n000002" + std::string(25, ' ') + "\tNOP\r\n"), std::string::npos)
+      << untaken.listing;
 }
 
 // Lines enough to spill the record stream several times, each instruction's records falling
