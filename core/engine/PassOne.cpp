@@ -126,9 +126,13 @@ void AssembleTimedInstruction(AssemblyState& state) {
 
 void UseTimedBackend(AssemblyState& state) {
   TimingState& timing = state.timing;
+  // A pass one set up again keeps the program's own back-end beneath the copy.
+  const CpuBackend& program =
+      state.backend == &timing.timedBackend ? *timing.programBackend : *state.backend;
   timing = TimingState{};
-  timing.timedBackend = *state.backend;
-  timing.untimedAssemble = state.backend->AssembleInstruction;
+  timing.programBackend = &program;
+  timing.timedBackend = program;
+  timing.untimedAssemble = program.AssembleInstruction;
   timing.timedBackend.AssembleInstruction = AssembleTimedInstruction;
   state.backend = &timing.timedBackend;
 }

@@ -255,7 +255,9 @@ void ListLineWithoutCode(AssemblyState& state) {
 
 }  // namespace
 
-int ListingTextColumn(const AssemblyState& state) { return kPrefixWidth + 1 + TimeFieldWidth(state); }
+int ListingTextColumn(const AssemblyState& state) {
+  return kPrefixWidth + 1 + TimeFieldWidth(state);
+}
 
 int FormatTime(uint32_t taken, uint32_t notTaken, char* out) {
   if (taken == 0) return 0;

@@ -137,6 +137,7 @@ struct TimingState {
   // The run's back-end: the program's, but for an AssembleInstruction that also notes the
   // time, so that a run without --cycles takes no step for it.
   CpuBackend timedBackend;
+  const CpuBackend* programBackend = nullptr;
   void (*untimedAssemble)(AssemblyState& state) = nullptr;
 };
 
