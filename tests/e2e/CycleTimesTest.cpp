@@ -331,6 +331,30 @@ TEST(CyclesListing, TimesSurviveTheRecordStreamSpillingMidInstruction) {
   EXPECT_EQ(lines[kLines + 1].time, "[10]");
 }
 
+// The option changes the listing only: the object file, the symbol file and the debug map are
+// the same with it.
+TEST(CyclesOption, LeavesEveryOtherFileAsItWas) {
+  for (const std::string& program : {std::string(kCrossZ80), std::string(kCross85)}) {
+    const bool z80 = program == kCrossZ80;
+    const std::string source = std::string(z80 ? "START:\tLD A,FWD\r\n\tJR NZ,START\r\n" : "START:\tMVI A,FWD\r\n\tJNZ START\r\n") +
+                               "\t.EQU FWD,5\r\nTABLE:\t.DB 1,2\r\n";
+    std::vector<std::string> switches = {"+D"};
+    if (z80) switches.push_back("--sld");
+    ScratchAssembly before = AssembleInScratch(program, source, switches, {"TEST.sym", "TEST.SLD"});
+    switches.push_back("--cycles");
+    ScratchAssembly after = AssembleInScratch(program, source, switches, {"TEST.sym", "TEST.SLD"});
+    EXPECT_EQ(after.object, before.object) << program;
+    ASSERT_EQ(before.files.size(), 2u);
+    EXPECT_NE(before.files[0], "(missing)") << program;
+    if (z80) {
+      EXPECT_NE(before.files[1], "(missing)");
+    }
+    EXPECT_EQ(after.files, before.files) << program;
+    EXPECT_EQ(after.run.output, before.run.output) << program;
+    EXPECT_NE(after.listing, before.listing) << program;
+  }
+}
+
 TEST(CyclesOption, TakesTheWordsOfItsProgramsTables) {
   ScratchFolder folder;
   folder.Write("TEST.ASM", "\tNOP\r\n");
