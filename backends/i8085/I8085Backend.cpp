@@ -15,6 +15,7 @@ const CpuBackend kI8085Backend = {
     AssembleI8085Instruction,
     CompleteI8085Record,
     &kI8085ReservedWords,
+    {{147, 156}, {0, 0}},
     I8085TimeOfBytes,
     I8085TimeOfRecords,
     {"8085", nullptr},

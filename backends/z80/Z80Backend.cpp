@@ -14,6 +14,7 @@ const CpuBackend kZ80Backend = {
     Z80AssembleInstruction,
     Z80CompleteCpuRecord,
     &kZ80ReservedWords,
+    {{67, 90}, {168, 172}},
     Z80TimeOfBytes,
     Z80TimeOfRecords,
     {"z80", "m1"},

@@ -46,6 +46,10 @@ struct CpuBackend {
   void (*CompleteCpuRecord)(AssemblyState& state);
   // The perfect hash over the rows no source can redefine; none, for a back-end without one.
   const ReservedWordTable* reservedWords = nullptr;
+  // The token kinds of the names that stand as operands (registers, conditions), from first
+  // to last in each range, for the editor's completion; the other processor names are
+  // mnemonics.
+  uint8_t operandKinds[2][2] = {};
   // Instruction times: from the bytes of an instruction, and from the records pass one wrote
   // for it; the words of --cycles for the plain table and, where the processor has one, for
   // the table with a wait state in each opcode fetch.
