@@ -44,6 +44,10 @@ void ExecuteTimeRecord(AssemblyState& state) {
   two.listTime.taken = StreamGet(state);
   two.listTime.notTaken = StreamGet(state);
   std::memcpy(two.listTimeLine, state.nextLineNumber, sizeof two.listTimeLine);
+  if (state.records != nullptr) {
+    state.records->pendingTaken += two.listTime.taken;
+    state.records->pendingNotTaken += two.listTime.notTaken;
+  }
 }
 
 void ListLabelTimes(AssemblyState& state) {
