@@ -211,11 +211,15 @@ bool IsBinary(uint8_t kind) {
     case TokenKind::Star: case TokenKind::Slash: case TokenKind::Mod: case TokenKind::Shl:
     case TokenKind::Shr: case TokenKind::OrNot: case TokenKind::And: case TokenKind::Or:
     case TokenKind::Xor: case TokenKind::Add: case TokenKind::Subtract:
+    case TokenKind::Equals: case TokenKind::NotEqual: case TokenKind::Less:
+    case TokenKind::LessEqual: case TokenKind::Greater: case TokenKind::GreaterEqual:
       return true;
     default:
       return false;
   }
 }
+
+constexpr uint16_t Truth(bool holds) { return holds ? 0xFFFF : 0; }
 
 }  // namespace
 
@@ -373,6 +377,19 @@ uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t
       return static_cast<uint16_t>(left + right);
     case TokenKind::Subtract:
       return static_cast<uint16_t>(left - right);
+    // Comparisons read both words unsigned; true is all ones, so NOT and AND combine them.
+    case TokenKind::Equals:
+      return Truth(left == right);
+    case TokenKind::NotEqual:
+      return Truth(left != right);
+    case TokenKind::Less:
+      return Truth(left < right);
+    case TokenKind::LessEqual:
+      return Truth(left <= right);
+    case TokenKind::Greater:
+      return Truth(left > right);
+    case TokenKind::GreaterEqual:
+      return Truth(left >= right);
     default:
       return left;
   }

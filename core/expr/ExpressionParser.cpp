@@ -44,8 +44,10 @@ void CheckTerminator(AssemblyState& state) {
   while (!EndsExpression(state.token.kind)) NextToken(state);
 }
 
+void ParseComparison(ExpressionParse& parse);
+
 void ParseWholeExpression(ExpressionParse& parse) {
-  ParseSum(parse);
+  ParseComparison(parse);
   CheckTerminator(parse.state);
 }
 
@@ -146,6 +148,16 @@ bool IsLogOp(uint8_t kind) {
 
 bool IsAddOp(uint8_t kind) { return kind == TokenKind::Plus || kind == TokenKind::Minus; }
 
+bool IsCompareOp(uint8_t kind) {
+  switch (kind) {
+    case TokenKind::Equals: case TokenKind::NotEqual: case TokenKind::Less:
+    case TokenKind::LessEqual: case TokenKind::Greater: case TokenKind::GreaterEqual:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The list code of a binary operator: the characters shared with the unary operators name
 // their binary forms.
 uint8_t BinaryCode(uint8_t kind) {
@@ -174,6 +186,8 @@ void ParseBinaryLevel(ExpressionParse& parse, bool (*isOperator)(uint8_t),
 void ParseTerm(ExpressionParse& parse) { ParseBinaryLevel(parse, IsMulOp, ParsePrimary); }
 void ParseLogical(ExpressionParse& parse) { ParseBinaryLevel(parse, IsLogOp, ParseTerm); }
 void ParseSum(ExpressionParse& parse) { ParseBinaryLevel(parse, IsAddOp, ParseLogical); }
+// Below the sums, so that each side of a comparison is a whole sum: FLAGS AND 3 = 1.
+void ParseComparison(ExpressionParse& parse) { ParseBinaryLevel(parse, IsCompareOp, ParseSum); }
 
 }  // namespace
 

@@ -304,17 +304,44 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
   EmptyName(state.token);
 }
 
-// A doubled < or > is a shift; a single one a comparison.
+// The second character of a two-character operator, taken when it is `second`.
+bool TakeSecond(AssemblyState& state, uint8_t second, uint8_t kind) {
+  if (state.currentChar != second) return false;
+  NextChar(state);
+  state.token.kind = kind;
+  EmptyName(state.token);
+  return true;
+}
+
+// A doubled < or > is a shift; one followed by = (or < by >) a comparison of two characters;
+// a single one a comparison.
 [[gnu::noinline]] void ScanAngle(AssemblyState& state, uint8_t single, uint8_t doubled) {
   uint8_t ch = state.currentChar;
   NextChar(state);
-  if (state.currentChar == ch) {
-    NextChar(state);
-    state.token.kind = doubled;
-    EmptyName(state.token);
-  } else {
-    state.token.kind = single;
+  if (TakeSecond(state, ch, doubled)) return;
+  if (TakeSecond(state, '=', single == TokenKind::Less ? TokenKind::LessEqual
+                                                       : TokenKind::GreaterEqual)) {
+    return;
   }
+  if (single == TokenKind::Less && TakeSecond(state, '>', TokenKind::NotEqual)) return;
+  state.token.kind = single;
+}
+
+// = and == are one comparison.
+[[gnu::noinline]] void ScanEquals(AssemblyState& state) {
+  NextChar(state);
+  if (!TakeSecond(state, '=', TokenKind::Equals)) state.token.kind = TokenKind::Equals;
+}
+
+// A ! alone is no character of the language: reported at its own column, a blank in its place.
+[[gnu::noinline]] void ScanBang(AssemblyState& state) {
+  const uint8_t column = state.column;
+  NextChar(state);
+  if (TakeSecond(state, '=', TokenKind::NotEqual)) return;
+  QueueDiagnostic(state, 30, column);
+  state.token.kind = TokenKind::Blank;
+  state.token.textLength = 0;
+  SkipBlanks(state);
 }
 
 [[gnu::noinline]] void ScanUnrecognised(AssemblyState& state) {
@@ -380,7 +407,8 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
     case '/': ScanOperator(state, TokenKind::Slash); return;
     case '*': ScanOperator(state, TokenKind::Star); return;
     case '@': ScanOperator(state, TokenKind::At); return;
-    case '=': ScanOperator(state, TokenKind::Equals); return;
+    case '=': ScanEquals(state); return;
+    case '!': ScanBang(state); return;
     case '#': ScanOperator(state, TokenKind::Hash); return;
     case '~': ScanNamelessOperator(state, TokenKind::Not); return;
     case '|': ScanNamelessOperator(state, TokenKind::Or); return;
