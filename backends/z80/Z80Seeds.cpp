@@ -80,6 +80,7 @@ constexpr SeedEntry kZ80SeedTable[kZ80SeedCount] = {
     Extended(".IFDEF  ", ExtendedDirective::Ifdef),   Extended(".IFNDEF ", ExtendedDirective::Ifndef),
     Extended(".MACRO  ", ExtendedDirective::Macro),   Extended(".ENDM   ", ExtendedDirective::Endm),
     Extended(".LOCAL  ", ExtendedDirective::Local),   Extended(".EXITM  ", ExtendedDirective::Exitm),
+    Extended(".ASSERT ", ExtendedDirective::Assert),  Extended(".ERROR  ", ExtendedDirective::Error),
     Row(".END    ", 17, 0),
 };
 

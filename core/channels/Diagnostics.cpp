@@ -91,6 +91,10 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Emacro expansions too long",
     "Wparameter or local must be a name",
     "E.INCLUDE inside a macro expansion",
+    "", "", "", "", "", "", "", "", "", "",
+    "Eassertion failed:",
+    "E.ERROR:",
+    "Etext in double quotes expected",
 };
 
 // A name of the undocumented instructions, which the run does not know without

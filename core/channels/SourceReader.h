@@ -12,6 +12,9 @@ constexpr bool IsLineEnd(uint8_t ch) {
 }
 
 void FillSourceBlock(AssemblyState& state);   // the block-boundary step of NextChar
+// The characters from the current one up to the one before the current one at the end.
+void BeginCapture(AssemblyState& state);
+std::string EndCapture(AssemblyState& state);
 
 [[gnu::always_inline]] inline void NextChar(AssemblyState& state) {
   if (state.sourcePos > state.sourceEnd) FillSourceBlock(state);
