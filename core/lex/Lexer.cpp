@@ -137,11 +137,9 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   return true;
 }
 
-// The first character stands in text[0]; it is the current one, or with `consumed` 1 it has
-// been read already.
-[[gnu::noinline]] void ScanIdentifier(AssemblyState& state, int consumed) {
-  Token& token = state.token;
-  token.nameLength = kNameLength;
+// The 8 significant characters of a word, blank-padded; its first character stands in
+// text[0] and is the current one, or with `consumed` 1 it has been read already.
+uint64_t ScanWord(AssemblyState& state, int consumed) {
   // The name is gathered in a register and stored at once: the symbol lookup reads it as
   // one word, which stores of single characters would hold up.
   uint64_t name = 0x2020202020202020ull;
@@ -149,7 +147,73 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
     if (consumed == 0) NextChar(state);
     ScanWordByCharacter(state, name);
   }
+  return name;
+}
+
+// The local part of a local label, after its @: a name of its own, with a name's characters
+// and significant length. Its record stands in the token as any name's does; a colon after it
+// makes it a label.
+void ScanLocalPart(AssemblyState& state, uint32_t scope) {
+  Token& token = state.token;
+  const char first = token.text[0];
+  token.text[0] = static_cast<char>(state.currentChar);
+  char local[kNameLength];
+  const uint64_t bits = ScanWord(state, 0);
+  std::memcpy(local, &bits, kNameLength);
+  token.text[0] = first;
+  SymbolRecord* record = LookupLocalSymbol(state, scope, local);
+  std::memcpy(token.name, record->name, kNameLength);
+  token.nameLength = kNameLength;
+  if (state.currentChar == ':') {
+    NextChar(state);
+    token.kind = TokenKind::LabelColon;
+    return;
+  }
+  token.kind = record->kind;
+  token.symbol = record;
+}
+
+// @NAME: the local label of the current scope; an @ without a name after it stays the
+// character it was.
+[[gnu::noinline]] void ScanAt(AssemblyState& state) {
+  NextChar(state);
+  if (!IsNameStart(state.currentChar)) {
+    state.token.kind = TokenKind::At;
+    return;
+  }
+  ScanLocalPart(state, state.locals.scope);
+}
+
+// SCOPE@NAME, the full name of a local label, its scope's name scanned already.
+[[gnu::noinline]] void ScanFullLocalName(AssemblyState& state) {
+  const uint8_t column = state.column;
+  NextChar(state);
+  if (!IsNameStart(state.currentChar)) {
+    // The scope's name stands alone, and the @ is no character of the language here.
+    QueueDiagnostic(state, 30, column);
+    uint64_t bits;
+    std::memcpy(&bits, state.token.name, kNameLength);
+    SymbolRecord* record = FindReservedWord(state, bits);
+    if (record == nullptr) record = LookupSymbol(state, state.token.name);
+    state.token.kind = record->kind;
+    state.token.symbol = record;
+    return;
+  }
+  SymbolRecord* scope = LookupSymbol(state, state.token.name);
+  ScanLocalPart(state, scope->poolIndex);
+}
+
+// The first character stands in text[0]; it is the current one, or with `consumed` 1 it has
+// been read already.
+[[gnu::noinline]] void ScanIdentifier(AssemblyState& state, int consumed) {
+  Token& token = state.token;
+  token.nameLength = kNameLength;
+  const uint64_t name = ScanWord(state, consumed);
   std::memcpy(token.name, &name, kNameLength);
+  if (state.currentChar == '@') [[unlikely]] {
+    ScanFullLocalName(state);
+    return;
+  }
   if (state.currentChar == ':') {
     NextChar(state);
     token.kind = TokenKind::LabelColon;
@@ -406,7 +470,7 @@ bool TakeSecond(AssemblyState& state, uint8_t second, uint8_t kind) {
     case '-': ScanOperator(state, TokenKind::Minus); return;
     case '/': ScanOperator(state, TokenKind::Slash); return;
     case '*': ScanOperator(state, TokenKind::Star); return;
-    case '@': ScanOperator(state, TokenKind::At); return;
+    case '@': ScanAt(state); return;
     case '=': ScanEquals(state); return;
     case '!': ScanBang(state); return;
     case '#': ScanOperator(state, TokenKind::Hash); return;

@@ -6,6 +6,7 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
+#include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
 namespace {
@@ -26,12 +27,15 @@ uint32_t StreamGetLong(AssemblyState& state) {
   return high << 16 | StreamGetWord(state);
 }
 
-// The label's data field: no module, the name without its padding, no local part, then the
-// flags.
-std::string LabelData(const SymbolRecord& symbol, bool equate) {
+// The label's data field: no module, the name without its padding (a local's scope), the
+// local part (a local's own name, or none), then the flags.
+std::string LabelData(const AssemblyState& state, const SymbolRecord& symbol, bool equate) {
   std::string data(",");
-  for (int i = 0; i < 8 && symbol.name[i] != ' '; ++i) data += symbol.name[i];
-  data += ',';
+  if (const LocalSymbol* local = LocalOf(state, symbol)) {
+    data += LocalScopeName(state, *local) + ',' + TrimmedName(local->name);
+  } else {
+    data += TrimmedName(symbol.name) + ',';
+  }
   if (equate) data += ",+equ";
   if (symbol.referenced) data += ",+used";
   return data;
@@ -120,7 +124,7 @@ void ExecuteSldLineRecord(AssemblyState& state) {
     // Pass two has just assigned a deferred equate the value it has on this line.
     if (form == DefinitionForm::DeferredEquate) value = symbol->value;
     const bool address = form == DefinitionForm::Address;
-    const std::string data = LabelData(*symbol, !address);
+    const std::string data = LabelData(state, *symbol, !address);
     record.page = address ? 0 : -1;
     record.value = address ? static_cast<uint16_t>(value + base) : value;
     record.type = 'L';

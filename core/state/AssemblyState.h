@@ -276,6 +276,7 @@ struct AssemblyState {
   // Symbols.
   SymbolPool symbolPool;
   SymbolIndex symbolIndex;
+  LocalSymbols locals;
   // The back-end's reserved words and, slot by slot, the seeded record each one names.
   const ReservedWordTable* reservedWords = &kNoReservedWords;
   SymbolRecord* reservedRecords[ReservedWordTable::kSlotCount] = {};
