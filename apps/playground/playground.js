@@ -71,18 +71,53 @@
     return $('name').value.trim() || 'PROGRAM.ASM';
   }
 
+  // At most this many lines are shown, and this many of them marked (a page break, a fault):
+  // the rest goes into plain text, so that a huge listing costs a few elements, not one a line.
+  const shownLines = 100000;
+  const markedLines = 2000;
+
+  // The text's lines in the view, each page in a block of its own under a dashed rule and the
+  // lines classify names in spans; the lines between them as one text each.
   function showLines(target, text, classify) {
     target.textContent = '';
     const lines = text.replace(/\r\n/g, '\n').split('\n');
     if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
-    for (const line of lines) {
-      const span = document.createElement('span');
-      const page = line.startsWith('\f');
-      span.textContent = line.replace(/\f/g, '') + '\n';
-      const kind = classify ? classify(line) : '';
-      if (kind) span.className = kind;
-      if (page) span.classList.add('page');
-      target.appendChild(span);
+    let into = target;
+    let plain = '';
+    let marks = 0;
+    const flush = () => {
+      if (plain) into.appendChild(document.createTextNode(plain));
+      plain = '';
+    };
+    const count = Math.min(lines.length, shownLines);
+    for (let i = 0; i < count; ++i) {
+      const line = lines[i].replace(/\f/g, '') + '\n';
+      const page = lines[i].startsWith('\f') && i > 0;
+      const kind = classify ? classify(lines[i]) : '';
+      if ((page || kind) && marks < markedLines) {
+        ++marks;
+        flush();
+        if (page) {
+          into = document.createElement('div');
+          into.className = 'page';
+          target.appendChild(into);
+        }
+        if (kind) {
+          const span = document.createElement('span');
+          span.className = kind;
+          span.textContent = line;
+          into.appendChild(span);
+          continue;
+        }
+      }
+      plain += line;
+    }
+    flush();
+    if (lines.length > count) {
+      const note = document.createElement('div');
+      note.className = 'cut';
+      note.textContent = '(' + (lines.length - count) + ' more lines: download the file for all of them)';
+      target.appendChild(note);
     }
   }
 
@@ -174,6 +209,48 @@
       if (request === pending) $('console').textContent = String(failure);
     }
   }
+
+  // Tab and Shift-Tab indent and outdent in the editor, as in a programmer's editor: a tab
+  // typed at the caret, or one put before (taken from before) each line of the selection.
+  // Escape lets the next Tab or Shift-Tab move the focus on, for keyboard users.
+  let tabLeaves = false;
+  function indent(editor, outdent) {
+    const text = editor.value;
+    const start = editor.selectionStart, end = editor.selectionEnd;
+    if (!outdent && !text.slice(start, end).includes('\n')) {
+      replaceText(editor, start, end, '\t');
+      return;
+    }
+    const first = text.lastIndexOf('\n', start - 1) + 1;
+    const last = end > first && text[end - 1] === '\n' ? end - 1 : end;
+    const lines = text.slice(first, last).split('\n');
+    const changed = lines.map(line => outdent ? line.replace(/^(\t| {1,8})/, '') : line === '' ? line : '\t' + line);
+    const block = changed.join('\n');
+    if (block === text.slice(first, last)) return;
+    replaceText(editor, first, last, block);
+    editor.setSelectionRange(first, first + block.length);
+  }
+  // Through the browser's editing command where it has one, so that Undo takes it back.
+  function replaceText(editor, start, end, replacement) {
+    editor.setSelectionRange(start, end);
+    if (!document.execCommand('insertText', false, replacement)) {
+      editor.setRangeText(replacement, start, end, 'end');
+      editor.dispatchEvent(new Event('input', {bubbles: true}));
+    }
+  }
+  $('source').addEventListener('keydown', event => {
+    if (event.key === 'Escape') {
+      tabLeaves = true;
+      return;
+    }
+    if (event.key === 'Tab' && !tabLeaves && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
+      indent(event.target, event.shiftKey);
+      return;
+    }
+    if (event.key !== 'Shift') tabLeaves = false;
+  });
+  $('source').addEventListener('focus', () => { tabLeaves = false; });
 
   function assembleSoon() {
     clearTimeout(timer);

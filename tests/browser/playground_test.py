@@ -336,6 +336,85 @@ def check_page(driver, native_build, downloads):
     print("page: editor, listing, diagnostics, object, 8085 and download checked")
 
 
+def set_source(driver, text):
+    """The editor's text replaced at once, as a paste would, and the run it starts awaited."""
+    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+    driver.execute_script("const e = document.getElementById('source'); e.value = arguments[0];"
+                          "e.dispatchEvent(new Event('input', {bubbles: true}));", text)
+    wait_for_run(driver, before)
+
+
+# Where the view shows the first line holding the text: its left edge and top, relative to
+# the view's own, in pixels.
+PLACE_SCRIPT = """
+const view = document.getElementById(arguments[0]), wanted = arguments[1];
+const walker = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const at = node.data.indexOf(wanted);
+  if (at < 0) continue;
+  const range = document.createRange();
+  range.setStart(node, at);
+  range.setEnd(node, at + wanted.length);
+  const box = range.getBoundingClientRect(), outer = view.getBoundingClientRect();
+  return [box.left - outer.left, box.top - outer.top, box.width];
+}
+return null;
+"""
+
+
+def check_listing_view(driver):
+    """Every line of the listing stands at the view's left edge, the line after a page break
+    too; a huge listing is shown with a bounded number of elements."""
+    Select(driver.find_element(By.ID, "cpu")).select_by_value("z80")
+    set_source(driver, " NOP\n .EJECT\nAFTER: LD A,1\n\fNEXT: LD B,2\n .END\n")
+    # Lines 3 and 4 follow a page break (line 2, .EJECT, is not listed); each begins where line 1
+    # begins, below the line before.
+    places = [driver.execute_script(PLACE_SCRIPT, "listing", "%06d " % number) for number in (1, 3, 4, 5)]
+    if None in places or any(abs(place[0] - places[0][0]) > 1 or place[2] <= 0 for place in places) or \
+            any(later[1] <= earlier[1] for earlier, later in zip(places, places[1:])):
+        fail("the listing's lines 1, 3, 4 and 5 are not one under the other at the left edge: %s\n%s" %
+             (places, shown(driver, "listing")))
+
+    # Every line a fault: tens of thousands of marked lines, and more lines than are shown.
+    set_source(driver, "\tFOO\n" * 40000)
+    elements = driver.execute_script("return document.getElementById('listing').getElementsByTagName('*').length")
+    if elements > 2100:
+        fail("the listing of 40000 faulty lines is %d elements" % elements)
+    text = shown(driver, "listing")
+    if "000001 " not in text or "more lines: download the file" not in text:
+        fail("the huge listing's view lacks its first line or the note on the lines cut: " + text[-300:])
+    print("listing view: page breaks and a huge listing checked (%d elements)" % elements)
+
+
+def check_editor_keys(driver):
+    """Tab and Shift-Tab indent and outdent in the editor; after Escape, Tab moves on."""
+    from selenium.webdriver.common.keys import Keys
+    set_source(driver, "")
+    editor = driver.find_element(By.ID, "source")
+    editor.click()
+    editor.send_keys("LOOP:" + Keys.TAB + "NOP")
+    value = lambda: driver.execute_script("return document.getElementById('source').value")
+    active = lambda: driver.execute_script("return document.activeElement.id")
+    if value() != "LOOP:\tNOP" or active() != "source":
+        fail("Tab in the editor gave %r, the focus on %r" % (value(), active()))
+    set_source(driver, "A\n\tB\nC\n")
+    editor.click()
+    driver.execute_script("document.getElementById('source').setSelectionRange(0, 7)")
+    editor.send_keys(Keys.TAB)
+    if value() != "\tA\n\t\tB\n\tC\n":
+        fail("Tab on three selected lines gave %r" % value())
+    editor.send_keys(Keys.SHIFT + Keys.TAB)
+    editor.send_keys(Keys.SHIFT + Keys.TAB)
+    if value() != "A\nB\nC\n" or active() != "source":
+        fail("Shift-Tab twice on three selected lines gave %r, the focus on %r" % (value(), active()))
+    editor.send_keys(Keys.ESCAPE + Keys.TAB)
+    if active() == "source" or value() != "A\nB\nC\n":
+        fail("Escape then Tab left the focus on the editor, its text %r" % value())
+    if not any("Escape, then Tab" in note.text for note in driver.find_elements(By.ID, "keys")):
+        fail("the page does not say how to leave the editor by keyboard")
+    print("editor keys: Tab, Shift-Tab and Escape checked")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -352,6 +431,8 @@ def main():
     try:
         driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
         check_page(driver, native_build, downloads)
+        check_listing_view(driver)
+        check_editor_keys(driver)
         check_hook(driver, native_build, source_dir)
         errors = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
         for entry in errors:
