@@ -63,6 +63,8 @@ constexpr SeedEntry kI8085SeedTable[kI8085SeedRows] = {
     Extended(".MACRO", ExtendedDirective::Macro), Extended(".ENDM", ExtendedDirective::Endm),
     Extended(".LOCAL", ExtendedDirective::Local), Extended(".EXITM", ExtendedDirective::Exitm),
     Extended(".ASSERT", ExtendedDirective::Assert), Extended(".ERROR", ExtendedDirective::Error),
+    Extended(".REPT", ExtendedDirective::Rept), Extended(".IRP", ExtendedDirective::Irp),
+    Extended(".ENDR", ExtendedDirective::Endr),
 };
 
 constexpr ReservedWordTable kI8085ReservedWords =

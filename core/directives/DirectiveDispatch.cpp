@@ -183,6 +183,9 @@ void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::Exitm: AssembleExitm(state); break;
     case ExtendedDirective::Assert: AssembleAssert(state); break;
     case ExtendedDirective::Error: AssembleError(state); break;
+    case ExtendedDirective::Rept: AssembleRept(state); break;
+    case ExtendedDirective::Irp: AssembleIrp(state); break;
+    case ExtendedDirective::Endr: AssembleEndr(state); break;
     case ExtendedDirective::None:
     case ExtendedDirective::Count: UndefinedOpcode(state); break;
   }

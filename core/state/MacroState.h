@@ -18,8 +18,22 @@ struct MacroName {
   char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
 
+// A body kept by .MACRO, or repeated by .REPT (a count) or .IRP (each argument).
+enum class RepeatKind : uint8_t { None, Count, Each };
+
 struct MacroDefinition {
-  MacroName name;
+  RepeatKind repeat = RepeatKind::None;
+  // A repetition: the name its body replaces (blank for none) by each value or argument, the
+  // values' text, the place of its .REPT or .IRP, and whether it was written in a file
+  // (then its lines are placed at themselves) or on lines of an expansion, where its body
+  // lines are the `span` lines before the .ENDR's.
+  bool named = false;
+  bool inFile = true;
+  int32_t span = 0;
+  std::string openPath;                // where its .REPT or .IRP line is placed
+  int64_t openLine = 0;
+  std::vector<std::string> values;
+  MacroName name;                      // a macro's name; a repetition's replaced name
   uint16_t file = 0;                   // the file of its .MACRO line, by the run's file table
   std::vector<MacroName> parameters;
   std::vector<MacroName> locals;
@@ -61,6 +75,8 @@ struct MacroState {
   size_t textTotal = 0;
   uint32_t localCounter = 0;
   bool capturing = false;              // pass one is between .MACRO and .ENDM
+  bool capturingRepeat = false;        // ... or between .REPT or .IRP and .ENDR
+  int32_t repeatDepth = 0;             // the repetitions opened inside the body being taken
   int32_t captureInto = -1;            // the definition taking the body, -1 to drop it
   int32_t pendingExpansion = -1;       // made by the line being assembled, read after it
   int32_t listedExpansions = 0;        // pass two: the expansions already taken up

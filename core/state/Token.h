@@ -29,7 +29,7 @@ enum : uint8_t {
 // The directives of one kind, by the value of their seeded record.
 enum class ExtendedDirective : uint8_t {
   None, Include, Incbin, If, Elseif, Else, Endif, Ifdef, Ifndef, Macro, Endm, Local, Exitm,
-  Assert, Error,
+  Assert, Error, Rept, Irp, Endr,
   Count,
 };
 
