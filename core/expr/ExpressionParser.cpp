@@ -45,10 +45,14 @@ void CheckTerminator(AssemblyState& state) {
   while (!EndsExpression(state.token.kind)) NextToken(state);
 }
 
-void ParseComparison(ExpressionParse& parse);
+bool IsCompareOp(uint8_t kind);
+void ParseComparisons(ExpressionParse& parse);
 
-void ParseWholeExpression(ExpressionParse& parse) {
-  ParseComparison(parse);
+// The comparisons are the lowest level, below the sums: each side is a whole sum. Most
+// expressions have none, so their level costs one test after the sum.
+[[gnu::always_inline]] inline void ParseWholeExpression(ExpressionParse& parse) {
+  ParseSum(parse);
+  if (IsCompareOp(parse.state.token.kind)) [[unlikely]] ParseComparisons(parse);
   CheckTerminator(parse.state);
 }
 
@@ -150,14 +154,12 @@ bool IsLogOp(uint8_t kind) {
 
 bool IsAddOp(uint8_t kind) { return kind == TokenKind::Plus || kind == TokenKind::Minus; }
 
+// The six comparisons have the kinds from Greater to Equals, one after another.
 bool IsCompareOp(uint8_t kind) {
-  switch (kind) {
-    case TokenKind::Equals: case TokenKind::NotEqual: case TokenKind::Less:
-    case TokenKind::LessEqual: case TokenKind::Greater: case TokenKind::GreaterEqual:
-      return true;
-    default:
-      return false;
-  }
+  static_assert(TokenKind::Greater == 54 && TokenKind::Less == 55 && TokenKind::NotEqual == 56 &&
+                TokenKind::LessEqual == 57 && TokenKind::GreaterEqual == 58 &&
+                TokenKind::Equals == 59);
+  return static_cast<uint8_t>(kind - TokenKind::Greater) <= TokenKind::Equals - TokenKind::Greater;
 }
 
 // The list code of a binary operator: the characters shared with the unary operators name
@@ -188,8 +190,19 @@ void ParseBinaryLevel(ExpressionParse& parse, bool (*isOperator)(uint8_t),
 void ParseTerm(ExpressionParse& parse) { ParseBinaryLevel(parse, IsMulOp, ParsePrimary); }
 void ParseLogical(ExpressionParse& parse) { ParseBinaryLevel(parse, IsLogOp, ParseTerm); }
 void ParseSum(ExpressionParse& parse) { ParseBinaryLevel(parse, IsAddOp, ParseLogical); }
-// Below the sums, so that each side of a comparison is a whole sum: FLAGS AND 3 = 1.
-void ParseComparison(ExpressionParse& parse) { ParseBinaryLevel(parse, IsCompareOp, ParseSum); }
+
+// After the first sum, at a comparison operator: FLAGS AND 3 = 1 compares FLAGS AND 3 with 1.
+[[gnu::noinline]] void ParseComparisons(ExpressionParse& parse) {
+  AssemblyState& state = parse.state;
+  while (IsCompareOp(state.token.kind)) {
+    uint8_t kind = state.token.kind;
+    uint8_t column = state.token.column;
+    uint32_t wideColumn = state.token.wideColumn;
+    NextToken(state);
+    ParseSum(parse);
+    AppendOperator(state, kind, column, wideColumn);
+  }
+}
 
 }  // namespace
 

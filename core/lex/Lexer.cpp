@@ -139,7 +139,7 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
 
 // The 8 significant characters of a word, blank-padded; its first character stands in
 // text[0] and is the current one, or with `consumed` 1 it has been read already.
-uint64_t ScanWord(AssemblyState& state, int consumed) {
+[[gnu::always_inline]] inline uint64_t ScanWord(AssemblyState& state, int consumed) {
   // The name is gathered in a register and stored at once: the symbol lookup reads it as
   // one word, which stores of single characters would hold up.
   uint64_t name = 0x2020202020202020ull;
@@ -210,14 +210,18 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
   token.nameLength = kNameLength;
   const uint64_t name = ScanWord(state, consumed);
   std::memcpy(token.name, &name, kNameLength);
-  if (state.currentChar == '@') [[unlikely]] {
-    ScanFullLocalName(state);
-    return;
-  }
-  if (state.currentChar == ':') {
-    NextChar(state);
-    token.kind = TokenKind::LabelColon;
-    return;
+  // A word usually ends at a blank, a comma, a parenthesis or a line end, all below the colon
+  // and the @ of a label and a local's full name: one test passes them.
+  if (state.currentChar >= ':') {
+    if (state.currentChar == ':') {
+      NextChar(state);
+      token.kind = TokenKind::LabelColon;
+      return;
+    }
+    if (state.currentChar == '@') [[unlikely]] {
+      ScanFullLocalName(state);
+      return;
+    }
   }
   // Most words of a source are mnemonics, registers and directives: their small table stays
   // in the cache, where the symbol table's index, as large as the program's labels, would not.
