@@ -493,7 +493,8 @@ void AssembleRept(AssemblyState& state) {
   }
   if (state.token.kind == TokenKind::Comma) {
     NextToken(state);
-    if (state.token.kind != TokenKind::NewSymbol && state.token.kind != TokenKind::UserSymbol) {
+    // Any word: it is replaced as text, as .IRP's name and a macro's parameters are.
+    if (state.token.symbol == nullptr) {
       QueueDiagnosticWide(state, kNotAName, state.token.column, state.token.wideColumn);
       kept = false;
     } else {

@@ -61,6 +61,22 @@ TEST(Repetition, BodiesRepeated) {
   }
 }
 
+TEST(Repetition, BodyEndsInTheFileItBeganIn) {
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    ScratchFolder scratch;
+    scratch.Write("OPEN.ASM", " .REPT 2\r\n .DB 1\r\n");
+    scratch.Write("TEST.ASM", " .INCLUDE \"OPEN.ASM\"\r\n .DB 2\r\n .ENDR\r\n");
+    RunResult run = RunProgram(program, {"TEST", "--quiet", "--diagnostic-format=gnu"}, scratch.dir);
+    EXPECT_EQ(IntelDataHex(scratch.Read("TEST.OBJ")), "02");
+    EXPECT_EQ(SplitLines(run.errors, "\n"),
+              (std::vector<std::string>{"In file included from TEST.ASM:1:",
+                                        "OPEN.ASM:3: error: repetition not ended by .ENDR [95]",
+                                        "TEST.ASM:3:6: warning: .ENDR without .REPT or .IRP [94]"}))
+        << run.errors;
+  }
+}
+
 TEST(Repetition, IrpOverRegisters) {
   const std::string z80 = " .IRP R, B, C, D\r\n LD R,0\r\n .ENDR\r\n";
   const std::string i8085 = " .IRP R, B, C, D\r\n MVI R,0\r\n .ENDR\r\n";
