@@ -32,9 +32,9 @@ const AssertionCase kCases[] = {
      {"TEST.ASM:1:10: error: assertion failed: table crosses a page [90]",
       "TEST.ASM:2:10: error: assertion failed: LATER < 5 [90]"}},
     {"ErrorTakenAndNotTaken",
-     " .EQU BOARD, 2\r\n .IF BOARD = 3\r\n .ERROR \"not this one\"\r\n .ELSE\r\n"
+     " .EQU BOARD, 2\r\n .IF BOARD = 3\r\n .ERROR \"not this one\"\r\n .ASSERT 0\r\n .ELSE\r\n"
      " .ERROR \"board 2 is not supported\"\r\n .ENDIF\r\n",
-     {"TEST.ASM:5:9: error: .ERROR: board 2 is not supported [91]"}},
+     {"TEST.ASM:6:9: error: .ERROR: board 2 is not supported [91]"}},
     {"ErrorAndAssertInAMacroUse",
      " .MACRO NEED, N\r\n .ASSERT N\r\n .ENDM\r\n NEED 1\r\n NEED 2-2\r\n",
      {"TEST.ASM:5:2: error: assertion failed: 2-2 [90]",
