@@ -3,7 +3,6 @@
 #pragma once
 #include "core/state/AssemblyState.h"
 
-constexpr uint8_t kEndOfFileChar = 26;
 constexpr uint8_t kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
 
 // A source line ends at any one of these; the lexer and the listing take the same run of them.
@@ -15,6 +14,10 @@ void FillSourceBlock(AssemblyState& state);   // the block-boundary step of Next
 // The characters from the current one up to the one before the current one at the end.
 void BeginCapture(AssemblyState& state);
 std::string EndCapture(AssemblyState& state);
+
+// The checksum of a file's content as it is read block by block, `count` bytes read at
+// `offset`, no further than its first `limit` bytes; 0 for a file of no bytes.
+uint64_t ChecksumRead(uint64_t sum, const uint8_t* bytes, int64_t offset, long count, int64_t limit);
 
 [[gnu::always_inline]] inline void NextChar(AssemblyState& state) {
   if (state.sourcePos > state.sourceEnd) FillSourceBlock(state);
