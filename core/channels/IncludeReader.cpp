@@ -190,9 +190,9 @@ bool LinePlacedAtItself(const AssemblyState& state) {
 }
 
 RepetitionLine RepetitionLineOf(const AssemblyState& state, int32_t expansion, int32_t bodyLine) {
-  const size_t lines = DefinitionOf(state, expansion).body.size();
-  if (lines == 0 || bodyLine < 0) return {};
-  return {static_cast<size_t>(bodyLine) / lines, static_cast<size_t>(bodyLine) % lines};
+  const int32_t repetition = state.macros.expansions[static_cast<size_t>(expansion)].repetition;
+  if (repetition < 0 || bodyLine < 0) return {};
+  return {static_cast<size_t>(repetition), static_cast<size_t>(bodyLine)};
 }
 
 SourcePlace CurrentSourcePlace(AssemblyState& state) {

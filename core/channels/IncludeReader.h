@@ -47,8 +47,7 @@ SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t
 // Whether the current line is placed at itself: a line of a file, or of repetitions written
 // in a file (however nested), whose body lines are lines of that file.
 bool LinePlacedAtItself(const AssemblyState& state);
-// A repetition's line `bodyLine` (counted through all its repetitions): which repetition it
-// belongs to, and its line in the body.
+// A repetition's line `bodyLine`: which repetition it belongs to, and its line in the body.
 struct RepetitionLine {
   size_t repetition = 0;
   size_t line = 0;

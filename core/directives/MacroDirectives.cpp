@@ -165,6 +165,10 @@ void AbandonExpansions(AssemblyState& state) {
     outermost = &state.macros.expansions[static_cast<size_t>(outermost->parent)];
   }
   if (outermost != nullptr) CloseBlocksOpenedSince(state, *outermost);
+  for (int32_t frame = 0; frame < state.macros.frameCount; ++frame) {
+    const int32_t reading = state.macros.frames[static_cast<size_t>(frame)].expansion;
+    state.macros.expansions[static_cast<size_t>(reading)].repeatsOn = false;
+  }
   EndTextSourcesHere(state);
 }
 
@@ -253,32 +257,68 @@ void AddExpansion(AssemblyState& state, MacroExpansion&& expansion) {
 
 // At the .ENDR of a repetition: its body once for each value, the name replaced by the value
 // and each .LOCAL name by a name of that repetition's own, as one expansion after the line.
+// The text of one repetition: the body with the name replaced by its value and each .LOCAL
+// name by a name of the repetition's own.
+void BuildRepetitionText(AssemblyState& state, const MacroDefinition& definition,
+                         size_t repetition, std::string& text) {
+  std::vector<MacroName> names;
+  std::vector<std::string> localNames;
+  if (definition.named) names.push_back(definition.name);
+  for (const MacroName& local : definition.locals) {
+    names.push_back(local);
+    localNames.push_back(MakeLocalName(state));
+  }
+  std::vector<std::string_view> values;
+  if (definition.named) values.push_back(definition.values[repetition]);
+  for (const std::string& local : localNames) values.push_back(local);
+  for (const std::string& line : definition.body) {
+    SubstituteLine(line, names, values, text);
+    text += "\r\n";
+  }
+}
+
+// At the .ENDR of a repetition: the first repetition as the expansion after the line. Each
+// is an expansion of its own, made when the one before it ends, so that a block opened in a
+// body ends with its repetition; the limit is charged for all of them here.
 void MakeRepetitions(AssemblyState& state, int32_t index) {
   MacroState& macros = state.macros;
   const MacroDefinition& definition = macros.definitions[static_cast<size_t>(index)];
   if (definition.values.empty() || definition.body.empty()) return;
-  size_t bodySize = 0;
+  size_t bodySize = kExpansionCost;
   for (const std::string& line : definition.body) bodySize += line.size() + 2;
   MacroExpansion expansion = StartExpansion(state, index, 0);
-  const size_t estimate = bodySize * definition.values.size();
-  if (!ExpansionAllowed(state, expansion.depth, estimate, 0)) return;
-  std::vector<MacroName> names;
-  if (definition.named) names.push_back(definition.name);
-  for (const MacroName& local : definition.locals) names.push_back(local);
-  std::vector<std::string> localNames(definition.locals.size());
-  std::vector<std::string_view> values(names.size());
-  expansion.text.reserve(estimate);
-  for (const std::string& value : definition.values) {
-    for (std::string& local : localNames) local = MakeLocalName(state);
-    size_t at = 0;
-    if (definition.named) values[at++] = value;
-    for (const std::string& local : localNames) values[at++] = local;
-    for (const std::string& line : definition.body) {
-      SubstituteLine(line, names, values, expansion.text);
-      expansion.text += "\r\n";
-    }
-  }
-  AddExpansion(state, std::move(expansion));
+  const size_t count = definition.values.size();
+  if (!ExpansionAllowed(state, expansion.depth, bodySize * count, 0)) return;
+  macros.textTotal += bodySize * count;
+  expansion.repetition = 0;
+  expansion.repeatsOn = count > 1;
+  BuildRepetitionText(state, definition, 0, expansion.text);
+  macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
+  macros.expansions.push_back(std::move(expansion));
+}
+
+// When a repetition ends, the next one is read in its place. `ended` is read before the
+// expansions grow.
+void StartNextRepetition(AssemblyState& state, const MacroExpansion& ended) {
+  MacroState& macros = state.macros;
+  MacroExpansion next;
+  next.definition = ended.definition;
+  next.parent = ended.parent;
+  next.parentLine = ended.parentLine;
+  next.depth = ended.depth;
+  next.use = ended.use;
+  next.useCharacters = ended.useCharacters;
+  next.useScreen = ended.useScreen;
+  next.conditionDepth = ended.conditionDepth;
+  next.repetition = ended.repetition + 1;
+  const MacroDefinition& definition = macros.definitions[static_cast<size_t>(next.definition)];
+  next.repeatsOn = static_cast<size_t>(next.repetition) + 1 < definition.values.size();
+  BuildRepetitionText(state, definition, static_cast<size_t>(next.repetition), next.text);
+  next.readAsText = true;
+  const auto index = static_cast<int32_t>(macros.expansions.size());
+  macros.expansions.push_back(std::move(next));
+  StreamExtendedRecord(state, ExtendedRecord::MacroExpansion);
+  PushTextSource(state, index);
 }
 
 // .REPT and .IRP open a body that is taken as text up to its .ENDR; a definition is made for
@@ -569,6 +609,7 @@ void EndExpansion(AssemblyState& state) {
   PopTextSource(state);
   // Read to its end, and pass two will not read it again: its memory goes back.
   if (!PassTwoReadsSource(state)) std::string().swap(expansion.text);
+  if (expansion.repeatsOn) StartNextRepetition(state, expansion);
   state.sourceEnded = false;
   state.column = 0;
   MarkLineStart(state);

@@ -55,6 +55,10 @@ struct MacroExpansion {
   uint32_t useCharacters = 0, useScreen = 0;
   bool afterLastLine = false;          // the use's line is its file's last and has no line end
   bool readAsText = false;             // pass one read its text (it had one): pass two reads it too
+  // A repetition's number among its definition's values (-1 for a macro use), and whether the
+  // next one is made when it ends (not after a fault that ended every expansion).
+  int32_t repetition = -1;
+  bool repeatsOn = false;
   size_t conditionDepth = 0;           // the .IF blocks open at the use
   std::string text;                    // the substituted body, CR LF after every line
 };

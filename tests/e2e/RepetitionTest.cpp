@@ -34,6 +34,8 @@ const RepetitionCase kCases[] = {
      " .REPT 2\r\n .LOCAL HERE\r\nHERE: .DB HERE\r\n .ENDR\r\n", "0001", {}},
     {"ConditionInTheBody",
      " .REPT 4, N\r\n .IF N AND 1\r\n .DB N\r\n .ENDIF\r\n .ENDR\r\n", "0103", {}},
+    {"BlockOpenedInARepetitionEndsWithIt",
+     " .REPT 2\r\n .IF 1\r\n .DB 1\r\n .ENDR\r\n .DB 2\r\n", "010102", {65, 65}},
     {"MacroUsedInTheBody",
      " .MACRO PAIR, V\r\n .DB V, V\r\n .ENDM\r\n .REPT 2, N\r\n PAIR N+1\r\n .ENDR\r\n",
      "01010202", {}},
