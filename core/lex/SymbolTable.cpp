@@ -305,7 +305,7 @@ const LocalSymbol* LocalOf(const AssemblyState& state, const SymbolRecord& recor
   return number < state.locals.entries.size() ? &state.locals.entries[number] : nullptr;
 }
 
-std::string TrimmedName(const char name[8]) {
+std::string UnpaddedName(const char name[8]) {
   std::string text(name, kNameLength);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
@@ -313,11 +313,11 @@ std::string TrimmedName(const char name[8]) {
 
 std::string LocalScopeName(const AssemblyState& state, const LocalSymbol& local) {
   if (local.scope == kNoScope) return "";
-  return TrimmedName(RecordAt(state.symbolPool, local.scope).name);
+  return UnpaddedName(RecordAt(state.symbolPool, local.scope).name);
 }
 
 std::string SymbolFullName(const AssemblyState& state, const SymbolRecord& record) {
   const LocalSymbol* local = LocalOf(state, record);
-  if (local == nullptr) return TrimmedName(record.name);
-  return LocalScopeName(state, *local) + kLocalMark + TrimmedName(local->name);
+  if (local == nullptr) return UnpaddedName(record.name);
+  return LocalScopeName(state, *local) + kLocalMark + UnpaddedName(local->name);
 }

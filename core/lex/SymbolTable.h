@@ -28,7 +28,7 @@ void NoteLineDefinition(AssemblyState& state, const SymbolRecord& record, Defini
 SymbolRecord* LookupLocalSymbol(AssemblyState& state, uint32_t scope, const char name[8]);
 // A local label's scope and own name, or nullptr for any other record.
 const LocalSymbol* LocalOf(const AssemblyState& state, const SymbolRecord& record);
-std::string TrimmedName(const char name[8]);
+std::string UnpaddedName(const char name[8]);
 std::string LocalScopeName(const AssemblyState& state, const LocalSymbol& local);
 // The name as the listings and files show it: a local's is SCOPE@NAME.
 std::string SymbolFullName(const AssemblyState& state, const SymbolRecord& record);

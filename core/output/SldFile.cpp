@@ -27,9 +27,9 @@ void StreamWideWord(AssemblyState& state, uint32_t value) {
 std::string LabelData(const AssemblyState& state, const SymbolRecord& symbol, bool equate) {
   std::string data(",");
   if (const LocalSymbol* local = LocalOf(state, symbol)) {
-    data += LocalScopeName(state, *local) + ',' + TrimmedName(local->name);
+    data += LocalScopeName(state, *local) + ',' + UnpaddedName(local->name);
   } else {
-    data += TrimmedName(symbol.name) + ',';
+    data += UnpaddedName(symbol.name) + ',';
   }
   if (equate) data += ",+equ";
   if (symbol.referenced) data += ",+used";
