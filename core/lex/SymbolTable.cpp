@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/channels/Diagnostics.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
@@ -216,6 +217,11 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     if (!passOne.labelsAreEquates && state.readerExpansion < 0 && record->name[0] != kLocalMark) {
       state.locals.scope = record->poolIndex;
     }
+    if (state.records != nullptr) {
+      NoteLabelDefinition(state, i, !passOne.labelsAreEquates ? OccurrenceRole::Address
+                                    : redefinable              ? OccurrenceRole::Set
+                                                               : OccurrenceRole::Equate);
+    }
     if (state.options->sldRequested) {
       NoteLineDefinition(state, *record, passOne.labelsAreEquates ? DefinitionForm::Equate
                                                                   : DefinitionForm::Address);
@@ -243,6 +249,7 @@ void CollectLabel(AssemblyState& state) {
   label.column = state.token.column;
   label.wideColumn = state.token.wideColumn;
   label.symbol = nullptr;
+  if (state.records != nullptr) NoteLabelOccurrence(state, one.labelCount);
 }
 
 // The order is built once, when it is walked: the records are spread over their buckets by
