@@ -610,6 +610,7 @@ void AssembleRept(AssemblyState& state) {
   if (kept) {
     for (int i = 0; i < count.value; ++i) definition.values.push_back(std::to_string(i));
   }
+  if (state.records != nullptr) NoteRepetition(state, static_cast<uint32_t>(definition.values.size()), false);
   OpenRepetition(state, std::move(definition), kept);
 }
 
@@ -628,6 +629,7 @@ void AssembleIrp(AssemblyState& state) {
     definition.named = true;
     for (size_t i = 1; i < words.size(); ++i) definition.values.emplace_back(words[i]);
   }
+  if (state.records != nullptr) NoteRepetition(state, static_cast<uint32_t>(definition.values.size()), true);
   EndOperands(state);
   OpenRepetition(state, std::move(definition), kept);
 }

@@ -165,12 +165,9 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
   SymbolRecord* record = LookupLocalSymbol(state, scope, local);
   std::memcpy(token.name, record->name, kNameLength);
   token.nameLength = kNameLength;
+  // A run that keeps records notes where the local is written, as any name.
+  if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, state.tokenOffset);
   if (state.currentChar == ':') {
-    // The label's record is found when its line defines it; a run that keeps records notes
-    // where it is written now.
-    if (state.records != nullptr) [[unlikely]] {
-      NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
-    }
     NextChar(state);
     token.kind = TokenKind::LabelColon;
     return;
@@ -220,6 +217,11 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
   // and the @ of a label and a local's full name: one test passes them.
   if (state.currentChar >= ':') {
     if (state.currentChar == ':') {
+      // The label's record is found when its line defines it; a run that keeps records notes
+      // where it is written now.
+      if (state.records != nullptr) [[unlikely]] {
+        NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
+      }
       NextChar(state);
       token.kind = TokenKind::LabelColon;
       return;
