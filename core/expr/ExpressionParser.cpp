@@ -49,11 +49,17 @@ bool IsCompareOp(uint8_t kind);
 void ParseComparisons(ExpressionParse& parse);
 
 // The comparisons are the lowest level, below the sums: each side is a whole sum. Most
-// expressions have none, so their level costs one test after the sum.
-[[gnu::always_inline]] inline void ParseWholeExpression(ExpressionParse& parse) {
-  ParseSum(parse);
-  if (IsCompareOp(parse.state.token.kind)) [[unlikely]] ParseComparisons(parse);
+// expressions have none and end at their sum, as they did before comparisons were known.
+// After the first sum, at a token that does not end the expression: the comparisons, then
+// the terminator's check.
+[[gnu::noinline]] void ContinueAfterSum(ExpressionParse& parse) {
+  if (IsCompareOp(parse.state.token.kind)) ParseComparisons(parse);
   CheckTerminator(parse.state);
+}
+
+void ParseWholeExpression(ExpressionParse& parse) {
+  ParseSum(parse);
+  if (!EndsExpression(parse.state.token.kind)) [[unlikely]] ContinueAfterSum(parse);
 }
 
 // Reports the nesting limit once and gives up the rest of the line.

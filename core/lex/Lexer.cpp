@@ -114,7 +114,7 @@ void SkipBlanks(AssemblyState& state) {
 // its first eight bytes at once. False, with nothing read, for a word that meets the block's
 // end (and on a big-endian host, where the carries of the case change would run into the
 // word's own bytes).
-bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
+[[gnu::always_inline]] inline bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   if constexpr (std::endian::native != std::endian::little) return false;
   const int32_t start = state.sourcePos - 1 - consumed;
   const uint8_t* block = state.sourceBuffer;
