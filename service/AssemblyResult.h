@@ -47,5 +47,6 @@ struct AssemblyResult {
   std::vector<FileReference> fileReferences;
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
+  std::vector<RepeatRecord> repeats;
 };
 
