@@ -2,8 +2,8 @@
 // operands known in pass one and defined after use) lists the time its maker's manual gives it,
 // and with =m1 one T-state more per opcode fetch; whole listings with and without the option
 // in both programs; the sums from each label to the next over a loop with a conditional
-// jump, expanded macro lines, the caret and include marks after the time field, and the words
-// the option takes.
+// jump, expanded macro and repeated lines, local labels, the caret and include marks after the
+// time field, and the words the option takes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -287,6 +287,29 @@ TEST(CyclesListing, ExpandedLinesShowTheirTimesAndCountInTheSums) {
             "Times in T-states from each label to the next (taken/not taken)\r\n"
             "\r\n"
             "START   =0000  [57/51]\r\n");
+}
+
+TEST(CyclesListing, RepeatedLinesShowTheirTimesAndLocalLabelsTheirSums) {
+  ScratchAssembly run = AssembleInScratch(
+      kCrossZ80, "START:\tLD B,2\r\n\t.REPT 3\r\n\tNOP\r\n\t.ENDR\r\nLOOP:\tDJNZ LOOP\r\n.L1:\tRET\r\n",
+      {"-S", "--cycles"});
+  EXPECT_EQ(run.listing,
+            "000001 0000 0602             [7]     START:\tLD B,2\r\n"
+            "000002 0002                          \t.REPT 3\r\n"
+            "000003 0002                          \tNOP\r\n"
+            "000004 0002                          \t.ENDR\r\n"
+            "000005+0002 00               [4]     \tNOP\r\n"
+            "000006+0003 00               [4]     \tNOP\r\n"
+            "000007+0004 00               [4]     \tNOP\r\n"
+            "000008 0005 10FE             [13/8]  LOOP:\tDJNZ LOOP\r\n"
+            "000009 0007 C9               [10]    .L1:\tRET\r\n"
+            "\r\n"
+            "\f"
+            "Times in T-states from each label to the next (taken/not taken)\r\n"
+            "\r\n"
+            "START   =0000  [19]\r\n"
+            "LOOP    =0005  [13/8]\r\n"
+            ".L1     =0007  [10]\r\n");
 }
 
 TEST(CyclesListing, CaretsAndIncludeMarksKeepToTheTextAfterTheTimeField) {
