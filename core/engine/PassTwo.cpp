@@ -5,12 +5,14 @@
 #include "core/channels/ExpressionList.h"
 #include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
+#include "core/directives/AssertDirectives.h"
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/FileDirectives.h"
 #include "core/directives/MacroDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/EquateFile.h"
+#include "core/output/InstructionTimes.h"
 #include "core/output/ListingFile.h"
 #include "core/output/MemoryImage.h"
 #include "core/output/ObjectFile.h"
@@ -73,6 +75,8 @@ void ExecuteExtendedRecord(AssemblyState& state) {
     case ExtendedRecord::ExpansionEnds: LeaveExpansion(state); break;
     case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
+    case ExtendedRecord::Assertion: ExecuteAssertionRecord(state); break;
+    case ExtendedRecord::InstructionTime: ExecuteTimeRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }
@@ -133,6 +137,7 @@ void RunPassTwo(AssemblyState& state) {
   ReturnToSource(state);
   ListLineEnd(state);
   if (state.options->symbolTableRequested) ListSymbolTable(state);
+  if (state.options->cycleTable != CycleTable::None) ListLabelTimes(state);
   FinishObjectOutput(state);
   WriteMemoryImages(state);
   WriteEquateFile(state);

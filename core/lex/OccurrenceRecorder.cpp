@@ -85,12 +85,20 @@ void NoteStatementLine(AssemblyState& state) {
                           records.statementBytes.size() - records.pendingBytes, 0});
   }
   statements.back().byteCount += records.pendingBytes;
+  statements.back().taken += records.pendingTaken;
+  statements.back().notTaken += records.pendingNotTaken;
   records.pendingBytes = 0;
+  records.pendingTaken = records.pendingNotTaken = 0;
 }
 
 void NoteFileReference(AssemblyState& state, uint32_t length, uint32_t target) {
   if (!state.inPassOne || state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
   state.records->fileReferences.push_back({state.currentFile, state.records->quotedNameOffset, length, target});
+}
+
+void NoteRepetition(AssemblyState& state, uint32_t count, bool each) {
+  if (!ReadingFileText(state) || !state.countEditorLines) return;
+  state.records->repeats.push_back({state.currentFile, EditorLineOfLineStart(state), count, each});
 }
 
 void NoteBlockOpen(AssemblyState& state) {

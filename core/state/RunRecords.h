@@ -44,6 +44,9 @@ struct StatementRecord {
   uint16_t address = 0;
   size_t firstByte = 0;
   size_t byteCount = 0;
+  // With --cycles (always in the language service): the T-states of its instructions, taken
+  // and not taken, 0 for a statement without one.
+  uint32_t taken = 0, notTaken = 0;
 };
 
 // The quoted name of an .INCLUDE or .INCBIN, and the file it opened (by the run's table).
@@ -52,6 +55,14 @@ struct FileReference {
   int64_t offset = 0;
   uint32_t length = 0;
   uint32_t target = 0;
+};
+
+// A .REPT or .IRP line of a file and how many times its body is assembled.
+struct RepeatRecord {
+  uint32_t file = 0;
+  int64_t line = 0;
+  uint32_t count = 0;
+  bool each = false;                   // .IRP: once for each argument
 };
 
 // Lines of one file, by editor line from 1: a block that folds (.IF to .ENDIF, .MACRO to
@@ -70,9 +81,12 @@ struct RunRecords {
   // Pass two: the bytes given since the last line was read, and where the first one went.
   size_t pendingBytes = 0;
   uint16_t pendingAddress = 0;
+  uint32_t pendingTaken = 0, pendingNotTaken = 0;   // the times given with them
   int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
+  bool tokenNoted = false;             // the lexer noted the current token where it scanned it
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
+  std::vector<RepeatRecord> repeats;
   std::vector<LineSpan> openBlocks;    // blocks whose end is still to come
   // The occurrence of each label of the current line (index as PassOneState::labels), or -1.
   int64_t labelOccurrence[33] = {};
