@@ -258,22 +258,31 @@ void OnDidChange(LspServer& server, const json&, const json& params) {
     return;
   }
   if (!params.contains("contentChanges") || !params["contentChanges"].is_array()) return;
-  std::string text = *document->text;
+  // The buffer the last assembly read stays as it is: each change makes the new text in one
+  // copy, the parts before and after the range around the text put in.
+  std::string text;
+  const std::string* current = document->text.get();
   for (const json& change : params["contentChanges"]) {
     if (!change.is_object() || !change.contains("text") || !change["text"].is_string()) continue;
-    const std::string inserted = change["text"].get<std::string>();
+    const std::string& inserted = change["text"].get_ref<const std::string&>();
     if (!change.contains("range")) {
       text = inserted;
+      current = &text;
       continue;
     }
     const json& range = change["range"];
     TextPosition start{range["start"].value("line", 0LL), range["start"].value("character", 0LL)};
     TextPosition end{range["end"].value("line", 0LL), range["end"].value("character", 0LL)};
-    int64_t from = OffsetOfPosition(text, start);
-    int64_t to = OffsetOfPosition(text, end);
+    int64_t from = OffsetOfPosition(*current, start);
+    int64_t to = OffsetOfPosition(*current, end);
     if (to < from) std::swap(from, to);
-    text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), inserted);
+    std::string made;
+    made.reserve(current->size() - static_cast<size_t>(to - from) + inserted.size());
+    made.append(*current, 0, static_cast<size_t>(from)).append(inserted).append(*current, static_cast<size_t>(to));
+    text = std::move(made);
+    current = &text;
   }
+  if (current != &text) text = *current;   // none that could be read: the same text again
   ChangeDocument(server.service, path, std::move(text), params["textDocument"].value("version", 0LL));
 }
 

@@ -131,6 +131,14 @@ AssemblyResult AssembleMain(const ServiceState& service, const std::string& main
   // the server chooses that table).
   if (options.cycleTable == CycleTable::None) options.cycleTable = CycleTable::Plain;
   RunRecords records;
+  // A change seldom moves the counts far: room as for the last assembly spares the growing
+  // arrays their copies.
+  auto last = service.results.find(mainPath);
+  if (last != service.results.end()) {
+    records.occurrences.reserve(last->second.occurrences.size() + last->second.occurrences.size() / 16);
+    records.statements.reserve(last->second.statements.size() + last->second.statements.size() / 16);
+    records.statementBytes.reserve(last->second.statementBytes.size() + last->second.statementBytes.size() / 16);
+  }
   std::unique_ptr<AssemblyState> state =
       RunAssemblyInMemory(options, *service.backend, overlay, mainPath, records);
   if (state == nullptr) {

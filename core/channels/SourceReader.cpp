@@ -1,6 +1,7 @@
 #include "core/channels/SourceReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/channels/TextSource.h"
@@ -29,27 +30,51 @@ const uint8_t* ByteAt(const AssemblyState& state, int64_t offset) {
   return nullptr;
 }
 
-// Offset just after the last `ch` in [first, last) of the current block, or `otherwise`.
-int64_t EndOfLast(const AssemblyState& state, const uint8_t* first, const uint8_t* last,
-                  uint8_t ch, int64_t otherwise) {
-  for (const uint8_t* at = last; at != first;) {
-    if (*--at == ch) return state.blockOffset + (at - state.sourceBuffer) + 1;
-  }
-  return otherwise;
+// The top bit of each byte of `word` that is zero, and no other bit.
+constexpr uint64_t ZeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
 }
 
-// Counts the line ends in the bytes of the current block from countedTo up to `offset`.
+// Counts the line ends in the bytes of the current block from countedTo up to `offset`, eight
+// bytes at a time, keeping where the last line feed and the last carriage return end.
 void CountLineEndsTo(AssemblyState& state, int64_t offset) {
   int64_t end = std::min(offset, state.bytesRead);
   if (end <= state.countedTo) return;
-  const uint8_t* first = state.sourceBuffer + (state.countedTo - state.blockOffset);
+  const uint8_t* at = state.sourceBuffer + (state.countedTo - state.blockOffset);
   const uint8_t* last = state.sourceBuffer + (end - state.blockOffset);
-  state.lineFeeds += std::count(first, last, kLineFeed);
-  state.carriageReturns += std::count(first, last, kCarriageReturn);
-  state.lastFeedEnd = EndOfLast(state, first, last, kLineFeed, state.lastFeedEnd);
-  if (state.lineFeeds == 0) {
-    state.lastReturnEnd = EndOfLast(state, first, last, kCarriageReturn, state.lastReturnEnd);
+  const uint8_t* lastFeed = nullptr;
+  const uint8_t* lastReturn = nullptr;
+  int64_t feeds = 0, returns = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    for (; last - at >= 8; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      const uint64_t feedBits = ZeroBytes(word ^ kOnes * kLineFeed);
+      const uint64_t returnBits = ZeroBytes(word ^ kOnes * kCarriageReturn);
+      if ((feedBits | returnBits) == 0) continue;
+      // Each byte of bits >> 7 is 0 or 1; the multiplication sums them into the top byte.
+      feeds += static_cast<int64_t>(((feedBits >> 7) * kOnes) >> 56);
+      returns += static_cast<int64_t>(((returnBits >> 7) * kOnes) >> 56);
+      if (feedBits != 0) lastFeed = at + (63 - std::countl_zero(feedBits)) / 8;
+      if (returnBits != 0) lastReturn = at + (63 - std::countl_zero(returnBits)) / 8;
+    }
   }
+  for (; at < last; ++at) {
+    if (*at == kLineFeed) {
+      ++feeds;
+      lastFeed = at;
+    } else if (*at == kCarriageReturn) {
+      ++returns;
+      lastReturn = at;
+    }
+  }
+  auto endAfter = [&state](const uint8_t* byte) { return state.blockOffset + (byte - state.sourceBuffer) + 1; };
+  state.lineFeeds += feeds;
+  state.carriageReturns += returns;
+  if (lastFeed != nullptr) state.lastFeedEnd = endAfter(lastFeed);
+  if (state.lineFeeds == 0 && lastReturn != nullptr) state.lastReturnEnd = endAfter(lastReturn);
   state.countedTo = end;
 }
 
