@@ -20,7 +20,8 @@
 # move single times.
 # Usage: bench/run-bench.sh [build-dir [baseline-build-dir]]   (default: build-bench, a Release
 # build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those,
-# MACROS_ONLY=1 only the macro uses)
+# MACROS_ONLY=1 only the macro uses, LSP_ONLY=1 only the language server's time from a change
+# to its diagnostics against a batch run with -L, on the 20-file project and on 1,000,000 lines)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
@@ -33,6 +34,17 @@ rounds="${ROUNDS:-12}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+if [ -n "${LSP_ONLY:-}" ]; then
+  if [ ! -x "$build/bench/bench_lsp" ]; then
+    echo "bench_lsp is not built (the language server needs nlohmann-json)"
+    exit 0
+  fi
+  "$build/bench/bench_lsp" "$build/crossz80" project 40
+  "$build/bench/bench_generate" z80 1000000 > BENCH.ASM 2> symbols.txt
+  "$build/bench/bench_lsp" "$build/crossz80" BENCH.ASM 12
+  exit 0
+fi
 
 # Sets best (seconds) and peak (KiB) for one source, best of three runs of program $1 with
 # the switches after it.
