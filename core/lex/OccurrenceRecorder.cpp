@@ -76,12 +76,19 @@ void NoteLineBytes(AssemblyState& state, bool continuation) {
 void NoteStatementLine(AssemblyState& state) {
   RunRecords& records = *state.records;
   if (records.pendingBytes == 0) return;
-  const SourcePlace place = CurrentSourcePlace(state);
+  // The line is placed as CurrentSourcePlace places it: a line of an expansion at its use.
   uint32_t file = state.currentFile;
-  if (state.lineOrigin >= 0) file = state.macros.expansions[static_cast<size_t>(state.lineOrigin)].use.file;
+  int64_t line = 0;
+  if (state.lineOrigin >= 0) {
+    const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
+    file = expansion.use.file;
+    line = expansion.use.line;
+  } else {
+    line = EditorLineOfLineStart(state);
+  }
   std::vector<StatementRecord>& statements = records.statements;
-  if (statements.empty() || statements.back().file != file || statements.back().line != place.line) {
-    statements.push_back({file, place.line, records.pendingAddress,
+  if (statements.empty() || statements.back().file != file || statements.back().line != line) {
+    statements.push_back({file, line, records.pendingAddress,
                           records.statementBytes.size() - records.pendingBytes, 0});
   }
   statements.back().byteCount += records.pendingBytes;
