@@ -29,12 +29,13 @@ enum class OccurrenceRole : uint8_t { Use, Address, Equate, Set, Macro };
 
 // A name as written: the record it names, the file by the run's table, its bytes.
 struct Occurrence {
+  int64_t offset = 0;
   uint32_t poolIndex = 0;
   uint32_t file = 0;
-  OccurrenceRole role = OccurrenceRole::Use;
-  int64_t offset = 0;
   uint32_t length = 0;
+  OccurrenceRole role = OccurrenceRole::Use;
 };
+static_assert(sizeof(Occurrence) <= 24, "a million-line source notes millions of names");
 
 // A statement's address and the bytes pass two gave it (of a macro use: its expansion's), as
 // a stretch of RunRecords::statementBytes.
