@@ -12,6 +12,7 @@ import base64
 import functools
 import glob
 import http.server
+import io
 import json
 import os
 import re
@@ -21,6 +22,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 SKIPPED = 77
 
@@ -33,7 +35,9 @@ def skip(reason):
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     skip("python3-selenium not found")
@@ -264,25 +268,50 @@ def check_hook(driver, native_build, source_dir):
           (len(cases), projects))
 
 
+def assembled_number(driver):
+    return driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+
+
 def wait_for_run(driver, before):
-    WebDriverWait(driver, 60).until(
-        lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-assembled") not in (None, before))
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d) not in (None, before))
+
+
+def editor_content(driver):
+    return driver.find_element(By.CSS_SELECTOR, "#source .cm-content")
 
 
 def type_source(driver, text):
-    editor = driver.find_element(By.ID, "source")
-    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
-    editor.clear()
+    """Types the text into the editor in place of what it holds, as a user would: a new line
+    starts at the left margin and Tab puts a tab."""
+    editor = editor_content(driver)
+    editor.click()
+    before = assembled_number(driver)
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).send_keys(Keys.DELETE).perform()
     editor.send_keys(text)
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
     wait_for_run(driver, before)
 
 
-def shown(driver, element_id):
-    return driver.find_element(By.ID, element_id).get_attribute("textContent")
+def shown(driver, part):
+    return driver.execute_script("return window.playground.shown()[arguments[0]]", part)
+
+
+def wait_download(downloads, name):
+    target = os.path.join(downloads, name)
+    deadline = time.time() + 30
+    while time.time() < deadline and not (os.path.exists(target) and os.path.getsize(target) >= 0 and
+                                          not os.path.exists(target + ".crdownload")):
+        time.sleep(0.2)
+    if not os.path.exists(target):
+        fail("%s was not downloaded: %s" % (name, os.listdir(downloads)))
+        return None
+    time.sleep(0.3)
+    with open(target, "rb") as data:
+        return data.read()
 
 
 def check_page(driver, native_build, downloads):
-    WebDriverWait(driver, 60).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-assembled"))
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
     if "0100 3A" not in shown(driver, "listing"):
         fail("the page's first listing is not the sample's:\n" + shown(driver, "listing"))
 
@@ -305,13 +334,13 @@ def check_page(driver, native_build, downloads):
     for item in items:
         if item.get_attribute("data-line") == "4":
             item.click()
-            offset = driver.execute_script("return document.getElementById('source').selectionStart")
+            offset = driver.execute_script("return window.playground.cursor().offset")
             # The caret of a value out of range stands after the operand.
             caret = z80.index("300") + 3
             if offset != caret:
                 fail("the diagnostic of line 4 jumps to offset %s, not to its caret at %d" % (offset, caret))
 
-    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+    before = assembled_number(driver)
     Select(driver.find_element(By.ID, "cpu")).select_by_value("8085")
     wait_for_run(driver, before)
     i8085 = " .ORG 100H\nSTART: MVI A,5\n JMP NOWHERE\n DB 1\n .END\n"
@@ -320,20 +349,286 @@ def check_page(driver, native_build, downloads):
     if not driver.find_elements(By.CSS_SELECTOR, "#diagnostics li"):
         fail("the 8085 run shows no diagnostics:\n" + shown(driver, "console"))
     driver.find_element(By.ID, "download-obj").click()
-    target = os.path.join(downloads, "PROGRAM.OBJ")
-    deadline = time.time() + 30
-    while time.time() < deadline and not os.path.exists(target):
-        time.sleep(0.2)
-    if not os.path.exists(target):
-        fail("the object file was not downloaded: " + str(os.listdir(downloads)))
+    downloaded = wait_download(downloads, "PROGRAM.OBJ")
+    if downloaded is None:
         return
-    with open(target, "rb") as data:
-        downloaded = data.read()
     native = run_native(os.path.join(native_build, "cross85"), "PROGRAM.ASM",
                         i8085.replace("\n", "\r\n").encode("ascii"), ["--diagnostic-format=vc"])
     if downloaded != native["files"].get("PROGRAM.OBJ"):
         fail("the downloaded object file differs from cross85's:\n%r\n%r" % (downloaded, native["files"].get("PROGRAM.OBJ")))
     print("page: editor, listing, diagnostics, object, 8085 and download checked")
+
+
+# A tab-indented source as a user types it, with a fault at a known character: FOO is undefined.
+TABBED = "\t.ORG\t100H\nSTART:\tLD\tA,5\t; five\n\tJP\tFOO\nLOOP:\tDJNZ\tLOOP\n\t.END\n"
+
+
+def check_editor(driver, native_build):
+    Select(driver.find_element(By.ID, "cpu")).select_by_value("z80")
+    type_source(driver, TABBED)
+    text = driver.execute_script("return window.playground.files()['PROGRAM.ASM']")
+    if text != TABBED:
+        fail("the editor holds %r after typing %r" % (text, TABBED))
+    numbers = [element.text for element in
+               driver.find_elements(By.CSS_SELECTOR, "#source .cm-lineNumbers .cm-gutterElement")]
+    if not all(str(n) in numbers for n in range(1, 6)):
+        fail("the editor does not number its lines 1 to 5: %s" % numbers)
+    # The marker stands on the character of the caret, the F of FOO, with a mark in the gutter
+    # and the message on hover.
+    marks = driver.find_elements(By.CSS_SELECTOR, "#source .cm-lintRange")
+    if len(marks) != 1 or marks[0].text != "F":
+        fail("the diagnostic's marker covers %s, not the F of FOO" % [m.text for m in marks])
+    else:
+        line = driver.execute_script("return arguments[0].closest('.cm-line').textContent", marks[0])
+        if line != "\tJP\tFOO":
+            fail("the marker stands on the line %r" % line)
+        ActionChains(driver).move_to_element(marks[0]).perform()
+        try:
+            WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-tooltip-lint"))
+            tip = driver.find_element(By.CSS_SELECTOR, ".cm-tooltip-lint").text
+            if "undefined symbol" not in tip:
+                fail("the marker's message reads %r" % tip)
+        except Exception:
+            fail("no message on hovering over the marker")
+    gutter = driver.find_elements(By.CSS_SELECTOR, "#source .cm-lint-marker")
+    if len(gutter) != 1:
+        fail("%d gutter marks for one faulty line" % len(gutter))
+    for token, kind in (("LD", "tok-mnemonic"), (".ORG", "tok-directive"), ("START:", "tok-label"),
+                        ("100H", "tok-number"), ("; five", "tok-comment"), ("A", "tok-register")):
+        spans = driver.find_elements(By.CSS_SELECTOR, "#source ." + kind)
+        if token not in [span.text for span in spans]:
+            fail("%s is not coloured as %s: %s" % (token, kind, [span.text for span in spans]))
+    native = run_native(os.path.join(native_build, "crossz80"), "PROGRAM.ASM",
+                        TABBED.replace("\n", "\r\n").encode("ascii"), ["--diagnostic-format=vc"])
+    page = driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    if comparable("P.LST", page["listing"].encode("utf-8")) != comparable("P.LST", native["files"]["PROGRAM.LST"]):
+        fail("the tab-indented source's listing differs from crossz80's")
+    if page["object"].encode("utf-8") != native["files"]["PROGRAM.OBJ"]:
+        fail("the tab-indented source's object file differs from crossz80's")
+    if "0100 3E05" not in shown(driver, "listing"):
+        fail("the listing view does not show the typed source:\n" + shown(driver, "listing"))
+    # The cursor's line is highlighted in the listing; a click on a listing line moves the
+    # editor to its source line.
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", TABBED)
+    editor_content(driver).click()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL) \
+        .send_keys(Keys.DOWN).perform()
+    current = driver.find_elements(By.CSS_SELECTOR, "#listing .cm-current")
+    if len(current) != 1 or "START:" not in current[0].text:
+        fail("the listing does not highlight the cursor's line 2: %s" % [c.text for c in current])
+    target = next((line for line in driver.find_elements(By.CSS_SELECTOR, "#listing .cm-line")
+                   if "DJNZ" in line.text), None)
+    if target is None:
+        fail("the listing view shows no DJNZ line")
+    else:
+        target.click()
+        cursor = driver.execute_script("return window.playground.cursor()")
+        if cursor["line"] != 4 or cursor["name"] != "PROGRAM.ASM":
+            fail("a click on the listing's line 4 moves the editor to %s" % cursor)
+    # Escape, then Tab leaves the editor.
+    editor_content(driver).click()
+    ActionChains(driver).send_keys(Keys.ESCAPE).send_keys(Keys.TAB).perform()
+    inside = driver.execute_script("return document.activeElement.closest('#source') !== null")
+    text = driver.execute_script("return window.playground.files()['PROGRAM.ASM']")
+    if inside or text != TABBED:
+        fail("Escape then Tab does not leave the editor (still inside: %s, text %r)" % (inside, text))
+    # A branch not taken is dimmed; a local label is coloured as one.
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])",
+                          "\t.IF 0\n@SKIP:\tNOP\n\t.ENDIF\n\tHALT\n")
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    dimmed = [line.get_attribute("textContent") for line in
+              driver.find_elements(By.CSS_SELECTOR, "#source .cm-line.cm-skipped")]
+    if dimmed != ["@SKIP:\tNOP"]:
+        fail("the lines dimmed as a branch not taken are %s, not the NOP" % dimmed)
+    if "@SKIP:" not in [span.text for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-local")]:
+        fail("the local label @SKIP is not coloured as one")
+    print("editor: typed tabs, line numbers, marker at the caret, colours, listing links, branches dimmed")
+
+
+def check_eject(driver):
+    source = "".join(" NOP\n .EJECT\n" if i % 3 == 2 else " NOP\n" for i in range(12)) + " .END\n"
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", source)
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    boxes = driver.execute_script("""
+      const lines = [...document.querySelectorAll('#listing .cm-line')];
+      const content = document.querySelector('#listing .cm-content').getBoundingClientRect();
+      return {left: content.left, lines: lines.map(l => { const r = l.getBoundingClientRect();
+        return {text: l.textContent, left: r.left, top: r.top, bottom: r.bottom, page: l.classList.contains('cm-page')}; })};""")
+    lines = boxes["lines"]
+    if sum(1 for line in lines if line["page"]) < 3:
+        fail("the listing view marks %d page breaks, not the 4 of the source" % sum(1 for l in lines if l["page"]))
+    for before, after in zip(lines, lines[1:]):
+        if after["top"] < before["bottom"] - 0.5 or abs(after["left"] - lines[0]["left"]) > 0.5:
+            fail("the listing line %r stands beside %r, out of its place" % (after["text"], before["text"]))
+            break
+    nops = [line["text"] for line in lines if "NOP" in line["text"]]
+    if len(nops) != 12:
+        fail("the listing view shows %d of the 12 NOP lines: %s" % (len(nops), [l["text"] for l in lines]))
+    print("listing: %d lines after page breaks, each in its place" % len(lines))
+
+
+MAIN_SOURCE = ("; a program of three files and a font\r\n"
+               "\t.INCLUDE \"inc/board.asm\"\r\n"
+               "\t.ORG\t0\r\n"
+               "START:\tLD\tA,SPEED\r\n"
+               "\tCALL\tDELAY\r\n"
+               "\t.IFDEF\tFAST\r\n"
+               "\tLD\tB,1\r\n"
+               "\t.ENDIF\r\n"
+               "\tHALT\r\n"
+               "\t.INCLUDE \"delay.asm\"\r\n"
+               "FONT:\t.INCBIN \"font.bin\", 1, 4\r\n"
+               "\t.END\tSTART\r\n")
+BOARD = "; the board\r\n\t.EQU\tSPEED,3\r\n\t.EQU\tPORT,10H\r\n"
+DELAY = "DELAY:\tDEC\tA\r\n\tJR\tNZ,DELAY\r\n\tRET\r\n"
+FONT = bytes([0x00, 0x7E, 0x81, 0xA5, 0xFF, 0x00, 0x80])
+OPTIONS = ["--binary", "--sld", "--deps", "--define=FAST", "--include-dir=lib"]
+
+
+def lf(text):
+    return text.replace("\r\n", "\n")
+
+
+def check_project(driver, native_build, downloads):
+    """Builds a project of many files through the page's own controls and compares every
+    output, the debug map among them, with the native program's."""
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", lf(MAIN_SOURCE))
+    for name, text in (("inc/board.asm", BOARD), ("lib/delay.asm", DELAY)):
+        field = driver.find_element(By.ID, "file-name")
+        field.clear()
+        field.send_keys(name)
+        driver.find_element(By.ID, "new-file").click()
+        if driver.execute_script("return window.playground.cursor().name") != name:
+            fail("the new file %s is not the one in the editor" % name)
+        editor_content(driver).click()
+        editor_content(driver).send_keys(lf(text).replace("\t", Keys.TAB))
+    folder = tempfile.mkdtemp(prefix="playground-upload-")
+    with open(os.path.join(folder, "font.bin"), "wb") as out:
+        out.write(FONT)
+    driver.find_element(By.ID, "upload").send_keys(os.path.join(folder, "font.bin"))
+    WebDriverWait(driver, 10).until(
+        lambda d: d.execute_script("return 'font.bin' in window.playground.files()"))
+    shutil.rmtree(folder)
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    for field_id in ("fill", "image-start", "image-size"):
+        if driver.find_element(By.ID, field_id).is_enabled():
+            fail("the field %s is open while --binary is off" % field_id)
+    for box in ("binary", "sld", "deps"):
+        driver.find_element(By.ID, box).click()
+    if not driver.find_element(By.ID, "fill").is_enabled():
+        fail("the fill field stays closed with --binary on")
+    driver.find_element(By.ID, "defines").send_keys("FAST")
+    driver.find_element(By.ID, "include-dirs").send_keys("lib")
+    page = driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    files = driver.execute_script("""const f = window.playground.files(), out = {};
+      for (const [k, v] of Object.entries(f)) out[k] = typeof v === 'string' ? {text: v} : {bytes: [...v]};
+      return out;""")
+    expected = {"PROGRAM.ASM": lf(MAIN_SOURCE), "inc/board.asm": lf(BOARD), "lib/delay.asm": lf(DELAY)}
+    for name, text in expected.items():
+        if files.get(name, {}).get("text") != text:
+            fail("the project's %s holds %r, not %r" % (name, files.get(name), text))
+    if bytes(files.get("font.bin", {}).get("bytes", [])) != FONT:
+        fail("the uploaded font.bin holds %r" % files.get("font.bin"))
+    command = driver.find_element(By.ID, "command").text
+    if command != "crossz80 PROGRAM.ASM " + " ".join(OPTIONS):
+        fail("the page's command line reads %r" % command)
+    native = run_native(os.path.join(native_build, "crossz80"), "PROGRAM.ASM", MAIN_SOURCE.encode("ascii"),
+                        OPTIONS + ["--diagnostic-format=vc"],
+                        {"inc/board.asm": BOARD.encode("ascii"), "lib/delay.asm": DELAY.encode("ascii"),
+                         "font.bin": FONT})
+    if re.search(rb": (error|warning) ", native["console"]) or sorted(native["files"]) != ["PROGRAM.BIN", "PROGRAM.D", "PROGRAM.LST",
+                                                                  "PROGRAM.OBJ", "PROGRAM.SLD"]:
+        fail("the native run of the project went wrong: %s %s" % (native["console"], sorted(native["files"])))
+    if "0000 3E03" not in page["listing"] or "0601" not in page["listing"] or "7E81A5FF" not in page["listing"]:
+        fail("the project's listing does not show the include, the define and the font:\n" + page["listing"])
+    driver.find_element(By.ID, "download-sld").click()
+    sld = wait_download(downloads, "PROGRAM.SLD")
+    if sld is not None and sld != native["files"]["PROGRAM.SLD"]:
+        fail("the downloaded debug map differs from crossz80's:\n%r\n%r" % (sld, native["files"]["PROGRAM.SLD"]))
+    driver.find_element(By.ID, "download-d").click()
+    deps = wait_download(downloads, "PROGRAM.D")
+    if deps is not None and deps != native["files"]["PROGRAM.D"]:
+        fail("the downloaded dependency file differs from crossz80's:\n%r\n%r" % (deps, native["files"]["PROGRAM.D"]))
+    driver.find_element(By.ID, "download-all").click()
+    archive = wait_download(downloads, "PROGRAM.zip")
+    if archive is not None:
+        with zipfile.ZipFile(io.BytesIO(archive)) as zipped:
+            if zipped.testzip() is not None:
+                fail("the zip's entry %s fails its CRC" % zipped.testzip())
+            inside = {name: zipped.read(name) for name in zipped.namelist()}
+        sources = {"PROGRAM.ASM": MAIN_SOURCE.encode("ascii"), "inc/board.asm": BOARD.encode("ascii"),
+                   "lib/delay.asm": DELAY.encode("ascii"), "font.bin": FONT}
+        for name, data in list(sources.items()) + list(native["files"].items()):
+            if name not in inside:
+                fail("the zip lacks %s: %s" % (name, sorted(inside)))
+            elif comparable(name, inside[name]) != comparable(name, data):
+                fail("the zip's %s differs from the native run's" % name)
+    print("project: included files, a binary file, --define, --include-dir, debug map, make rule and zip checked")
+    return files
+
+
+def check_kept(driver, files, url):
+    """The project is there again after a reload, and a share link opens it in another profile."""
+    before = assembled_number(driver)
+    driver.refresh()
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
+    again = driver.execute_script("""const f = window.playground.files(), out = {};
+      for (const [k, v] of Object.entries(f)) out[k] = typeof v === 'string' ? {text: v} : {bytes: [...v]};
+      return out;""")
+    if again != files:
+        fail("after a reload the project is %s" % sorted(again))
+    command = driver.find_element(By.ID, "command").text
+    if command != "crossz80 PROGRAM.ASM " + " ".join(OPTIONS):
+        fail("after a reload the command line reads %r" % command)
+    listing = shown(driver, "listing")
+    driver.find_element(By.ID, "share").click()
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.ID, "share-anchor"))
+    link = driver.find_element(By.ID, "share-anchor").get_attribute("href")
+    if not link.startswith(url + "#project="):
+        fail("the share link is %r" % link)
+    other, profile = start_browser(tempfile.mkdtemp(prefix="playground-downloads-"))
+    try:
+        other.get(link)
+        WebDriverWait(other, 60).until(lambda d: assembled_number(d))
+        shared = other.execute_script("""const f = window.playground.files(), out = {};
+          for (const [k, v] of Object.entries(f)) out[k] = typeof v === 'string' ? {text: v} : {bytes: [...v]};
+          return out;""")
+        if shared != files:
+            fail("the share link opens the project %s" % sorted(shared))
+        if ASSEMBLED.sub(b"", shown(other, "listing").encode()) != ASSEMBLED.sub(b"", listing.encode()):
+            fail("the share link's project assembles otherwise")
+    finally:
+        other.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    print("kept: the project after a reload and through a share link of %d characters" % len(link))
+    return len(link)
+
+
+def check_speed(driver, playground, url):
+    """Figures for the README, not limits: the first assembly after opening, the update after a
+    keystroke in a 1,000-line project, and the sizes of the page's files."""
+    driver.execute_script("localStorage.clear()")
+    driver.get(url)
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
+    first = driver.execute_script("return window.playground.timings().firstShown")
+    big = "".join("L%d:\tLD\tA,%d\t; line %d\n\tJP\tL%d\n" % (i, i % 256, i, i) for i in range(500))
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", big)
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    updates = []
+    editor_content(driver).click()
+    for key in "ABCDE":
+        count = driver.execute_script("return window.playground.timings().updates")
+        ActionChains(driver).send_keys(key).perform()
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "return window.playground.timings().updates") > count)
+        updates.append(driver.execute_script("return window.playground.timings().lastUpdate"))
+    sizes = {name: os.path.getsize(os.path.join(playground, name)) for name in sorted(os.listdir(playground))}
+    import gzip
+    packed = {name: len(gzip.compress(open(os.path.join(playground, name), "rb").read(), 9)) for name in sizes}
+    print("speed: first assembly shown %.0f ms after opening; after a keystroke in a 1,000-line project, "
+          "shown after %s ms" % (first, ", ".join("%.0f" % u for u in updates)))
+    print("sizes: " + ", ".join("%s %d (%d gzipped)" % (name, sizes[name], packed[name]) for name in sizes) +
+          "; total %d (%d gzipped)" % (sum(sizes.values()), sum(packed.values())))
 
 
 def main():
@@ -350,9 +645,15 @@ def main():
     downloads = tempfile.mkdtemp(prefix="playground-downloads-")
     driver, profile = start_browser(downloads)
     try:
-        driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+        driver.get(url)
         check_page(driver, native_build, downloads)
+        check_editor(driver, native_build)
+        check_eject(driver)
+        files = check_project(driver, native_build, downloads)
+        check_kept(driver, files, url)
         check_hook(driver, native_build, source_dir)
+        check_speed(driver, playground, url)
         errors = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
         for entry in errors:
             fail("browser console: " + entry.get("message", ""))

@@ -60,7 +60,7 @@ let diagnostics = [];        // of the outcome shown: {file, line, column, sever
 let skipped = new Map();     // file key -> the lines of branches not taken
 let started = 0, running = false, again = false;
 let waiting = [];            // run() calls: {from, resolve}
-const timings = {firstShown: null, lastEdit: null, lastUpdate: null};
+const timings = {firstShown: null, lastEdit: null, lastUpdate: null, updates: 0};
 let editSince = null;        // the first change not yet shown
 
 // One spelling of a file's name for matching: '/' for '\', no "." steps, ".." applied, and
@@ -392,6 +392,7 @@ function show(outcome, request) {
   if (timings.firstShown === null) timings.firstShown = now;
   if (editSince !== null && request.edits) {
     timings.lastUpdate = now - timings.lastEdit;
+    timings.updates += 1;
     editSince = null;
   }
   document.body.dataset.assembled = String(request.number);
@@ -631,7 +632,7 @@ async function start() {
     } catch (failure) {
       note('The link\'s project could not be read: ' + failure);
     }
-    if (shared) history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+    if (shared) window.history.replaceState(null, '', location.href.replace(/#.*$/, ''));
   }
   project = shared || loadProject() ||
     {files: new Map([['PROGRAM.ASM', sampleText('z80')]]), main: 'PROGRAM.ASM', cpu: 'z80', options: []};
