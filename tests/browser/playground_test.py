@@ -310,8 +310,12 @@ def wait_download(downloads, name):
         return data.read()
 
 
+FIGURES = {}
+
+
 def check_page(driver, native_build, downloads):
     WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
+    FIGURES["cold"] = driver.execute_script("return window.playground.timings().firstShown")
     if "0100 3A" not in shown(driver, "listing"):
         fail("the page's first listing is not the sample's:\n" + shown(driver, "listing"))
 
@@ -625,8 +629,9 @@ def check_speed(driver, playground, url):
     sizes = {name: os.path.getsize(os.path.join(playground, name)) for name in sorted(os.listdir(playground))}
     import gzip
     packed = {name: len(gzip.compress(open(os.path.join(playground, name), "rb").read(), 9)) for name in sizes}
-    print("speed: first assembly shown %.0f ms after opening; after a keystroke in a 1,000-line project, "
-          "shown after %s ms" % (first, ", ".join("%.0f" % u for u in updates)))
+    print("speed: first assembly shown %.0f ms after opening in a fresh profile, %.0f ms when opened "
+          "again; after a keystroke in a 1,000-line project, shown after %s ms" %
+          (FIGURES["cold"], first, ", ".join("%.0f" % u for u in updates)))
     print("sizes: " + ", ".join("%s %d (%d gzipped)" % (name, sizes[name], packed[name]) for name in sizes) +
           "; total %d (%d gzipped)" % (sum(sizes.values()), sum(packed.values())))
 
