@@ -450,7 +450,7 @@ def check_editor(driver, native_build):
 
 
 def check_eject(driver):
-    source = "".join(" NOP\n .EJECT\n" if i % 3 == 2 else " NOP\n" for i in range(12)) + " .END\n"
+    source = "".join(" NOP\n .EJECT\n" if i % 3 == 2 else " NOP\n" for i in range(12)) + "LAST: HALT\n .END\n"
     driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", source)
     driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
     boxes = driver.execute_script("""
@@ -468,6 +468,9 @@ def check_eject(driver):
     nops = [line["text"] for line in lines if "NOP" in line["text"]]
     if len(nops) != 12:
         fail("the listing view shows %d of the 12 NOP lines: %s" % (len(nops), [l["text"] for l in lines]))
+    symbols = shown(driver, "symbols")
+    if "LAST    =000C" not in symbols or re.search(r"^\d{6}", symbols, re.M):
+        fail("the symbol table after a page break reads:\n" + symbols)
     print("listing: %d lines after page breaks, each in its place" % len(lines))
 
 

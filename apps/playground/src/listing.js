@@ -52,19 +52,14 @@ export function readListing(text, mainName) {
     if (kinds[i].has('fault')) continue;
     places[i] = null;
   }
-  return {lines, kinds, places, symbolsFrom: symbolsStart(raw, lastSource)};
+  return {lines, kinds, places};
 }
 
 // The symbol table: from the page break after the last numbered source line.
-function symbolsStart(raw, lastSource) {
-  const start = raw.findIndex((line, index) => index > lastSource && line.startsWith('\f'));
-  return start;
-}
-
 export function symbolTable(text) {
   const raw = text.replace(/\r\n/g, '\n').split('\n');
   let last = -1;
-  raw.forEach((line, index) => { if (/^\d{6}[ +]/.test(line)) last = index; });
-  const start = symbolsStart(raw, last);
+  raw.forEach((line, index) => { if (/^\f?\d{6}[ +]/.test(line)) last = index; });
+  const start = raw.findIndex((line, index) => index > last && line.startsWith('\f'));
   return start < 0 ? '' : raw.slice(start).join('\n').replace(/\f/g, '');
 }

@@ -364,6 +364,7 @@ function fileWith(extension) {
 }
 
 const outputKinds = ['LST', 'OBJ', 'BIN', 'COM', 'SLD', 'D'];
+const listedDiagnostics = 1000;
 
 function show(outcome, request) {
   latest = outcome;
@@ -375,13 +376,20 @@ function show(outcome, request) {
   diagnostics = diagnosticsOf(outcome.console);
   const list = $('diagnostics');
   list.textContent = '';
-  for (const found of diagnostics) {
+  // A source with a fault on every line shows the first of them here, all of them as markers.
+  for (const found of diagnostics.slice(0, listedDiagnostics)) {
     const item = document.createElement('li');
     item.textContent = found.text;
     item.dataset.file = found.file;
     item.dataset.line = found.line;
     item.addEventListener('click', () => jumpTo(found.file, found.line, found.column || 1));
     list.appendChild(item);
+  }
+  if (diagnostics.length > listedDiagnostics) {
+    const more = document.createElement('li');
+    more.className = 'more';
+    more.textContent = 'and ' + (diagnostics.length - listedDiagnostics) + ' more, on the console';
+    list.appendChild(more);
   }
   for (const extension of outputKinds) {
     $('download-' + extension.toLowerCase()).disabled = fileWith('.' + extension) === undefined;
