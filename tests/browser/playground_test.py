@@ -548,6 +548,18 @@ def check_project(driver, native_build, downloads):
         fail("the native run of the project went wrong: %s %s" % (native["console"], sorted(native["files"])))
     if "0000 3E03" not in page["listing"] or "0601" not in page["listing"] or "7E81A5FF" not in page["listing"]:
         fail("the project's listing does not show the include, the define and the font:\n" + page["listing"])
+    # A click on a line of an included file opens that file at its line.
+    for text, name, line in (("SPEED,3", "inc/board.asm", 2), ("JR\tNZ,DELAY", "lib/delay.asm", 2)):
+        target = next((element for element in driver.find_elements(By.CSS_SELECTOR, "#listing .cm-line")
+                       if text in element.get_attribute("textContent")), None)
+        if target is None:
+            fail("the listing view shows no line with %r" % text)
+            continue
+        target.click()
+        cursor = driver.execute_script("return window.playground.cursor()")
+        if (cursor["name"], cursor["line"]) != (name, line):
+            fail("a click on the listing's %r opens %s, not %s line %d" % (text, cursor, name, line))
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
     driver.find_element(By.ID, "download-sld").click()
     sld = wait_download(downloads, "PROGRAM.SLD")
     if sld is not None and sld != native["files"]["PROGRAM.SLD"]:
