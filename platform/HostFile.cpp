@@ -67,6 +67,10 @@ std::string FolderWriteProblem(const std::string& hostPath) {
   return IsWritableFolder(hostPath) ? "" : LastFailureReason();
 }
 
+std::string FolderReadProblem(const std::string& hostPath) {
+  return IsFolder(hostPath) ? "" : LastFailureReason();
+}
+
 void WriteText(HostFile& file, std::string_view text) {
   while (!text.empty()) {
     if (file.textLength == sizeof file.textBuffer && !FlushText(file)) FailIo("write", file.name);

@@ -102,6 +102,7 @@ struct FileStamp {
 FileStamp StampOf(const HostFile& file);
 // "" when the host path names a folder files can be created in, else the system's reason.
 std::string FolderWriteProblem(const std::string& hostPath);
+std::string FolderReadProblem(const std::string& hostPath);    // "" for a folder, else why not
 // A host time split into local date and time fields.
 DateTime LocalDateTime(time_t seconds);
 // The fields of a broken-down local time, for the hosts' LocalDateTime.

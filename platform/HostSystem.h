@@ -31,3 +31,5 @@ void PrepareStandardStreams();
 
 // The host path names a folder files can be created in; false with the reason kept.
 bool IsWritableFolder(const std::string& hostPath);
+// The host path names a folder (files may be looked for in it); false with the reason kept.
+bool IsFolder(const std::string& hostPath);

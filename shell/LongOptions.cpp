@@ -108,7 +108,10 @@ constexpr LongOptionRow kLongOptions[] = {
      "look for .INCLUDE and .INCBIN files in DIR\nafter the including file's folder;\nrepeated: searched in the order given",
      [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
        if (value.empty()) return "option --include-dir needs a folder";
-       options.includeFolders.emplace_back(value);
+       std::string folder(value);
+       std::string problem = FolderReadProblem(folder);
+       if (!problem.empty()) return "cannot look for files in the folder " + folder + ": " + problem;
+       options.includeFolders.push_back(folder);
        return "";
      }},
     {"--deps", true, "--deps[=FILE]",
@@ -259,14 +262,27 @@ size_t EditDistance(std::string_view from, std::string_view to) {
   return d[from.size()][to.size()];
 }
 
-// A name no row has, with the one option it is close to (two edits at most) suggested.
+// The one option whose name begins with the name given (--include for --include-dir), or none.
+const LongOptionRow* OnlyOptionBeginningWith(std::string_view name) {
+  const LongOptionRow* found = nullptr;
+  for (const LongOptionRow& row : kLongOptions) {
+    if (row.apply == nullptr || !row.name.starts_with(name)) continue;
+    if (found != nullptr) return nullptr;
+    found = &row;
+  }
+  return found;
+}
+
+// A name no row has, with the one option it begins or is close to (two edits at most)
+// suggested.
 std::string MisspeltOption(std::string_view argument, std::string_view name) {
   constexpr size_t kClose = 2;
-  const LongOptionRow* closest = nullptr;
-  size_t best = kClose + 1;
+  // A unique beginning outranks any distance.
+  const LongOptionRow* closest = OnlyOptionBeginningWith(name);
+  size_t best = closest != nullptr ? 0 : kClose + 1;
   bool tie = false;
   for (const LongOptionRow& row : kLongOptions) {
-    if (row.apply == nullptr) continue;
+    if (row.apply == nullptr || best == 0) continue;
     size_t distance = EditDistance(name, row.name);
     tie = distance == best || (tie && distance > best);
     if (distance < best) {
@@ -331,7 +347,8 @@ Without a file name the program prints its usage line and prompts for the same
 text.
 
 Long options (anywhere among the arguments, never part of the joined text; a
-value follows "=" or comes as the next argument):)";
+value follows "=" or comes as the next argument, but for --deps and --sld only
+after "="):)";
 
 constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ

@@ -55,7 +55,8 @@ bool ReadValue(AssemblyState& state, std::string_view text, uint16_t& value) {
   if (!FitsOnALine(text)) return false;
   ReadFromText(state, text);
   ParsedExpression parsed = ParseExpression(state);
-  if (!parsed.evaluated || state.token.kind != TokenKind::EndOfFile || state.errorCount != 0) {
+  // The location counter has no value before the first line: '*' makes no constant.
+  if (!parsed.evaluated || parsed.usesLocation || state.token.kind != TokenKind::EndOfFile || state.errorCount != 0) {
     return false;
   }
   value = static_cast<uint16_t>(parsed.value);

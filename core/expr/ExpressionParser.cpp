@@ -14,6 +14,7 @@ struct ExpressionParse {
   bool allKnown = true;
   int depth = 0;           // open parentheses and unary operators around the current primary
   bool tooDeep = false;
+  bool usesLocation = false;
 };
 
 // Deeper nesting than a source line can sensibly hold is refused rather than recursed into.
@@ -100,6 +101,7 @@ void ParsePrimary(ExpressionParse& parse) {
     case TokenKind::Star:
       token.kind = TokenKind::Number;
       token.value = state.passOne.lineAddress;
+      parse.usesLocation = true;
       AppendEntry(state, token);
       NextToken(state);
       return;
@@ -188,6 +190,7 @@ ParsedExpression ParseExpression(AssemblyState& state) {
   uint16_t last = static_cast<uint16_t>(state.exprCount - 1);
   head.value[0] = static_cast<uint8_t>(last & 0xFF);
   head.value[1] = static_cast<uint8_t>(last >> 8);
+  result.usesLocation = parse.usesLocation;
   if (parse.allKnown) {
     result.value = EvaluateNext(state);
     result.evaluated = true;

@@ -9,6 +9,7 @@ struct AssemblyState;
 struct ParsedExpression {
   bool evaluated = false;
   int16_t value = 0;
+  bool usesLocation = false;  // the location counter '*' stands in it
 };
 
 ParsedExpression ParseExpression(AssemblyState& state);

@@ -248,7 +248,10 @@ DateTime ModificationTime(const HostFile& file) {
   return LocalDateTime(static_cast<time_t>(PageTime(Handle(file))));
 }
 
-bool IsWritableFolder(const std::string& hostPath) {
+// The page's files are a flat set of paths: any name that is no file serves as a folder.
+bool IsWritableFolder(const std::string& hostPath) { return IsFolder(hostPath); }
+
+bool IsFolder(const std::string& hostPath) {
   if (PageHasFile(MapHostPath(hostPath, false).c_str()) == 0) return true;
   errno = ENOTDIR;
   return false;

@@ -304,3 +304,11 @@ bool IsWritableFolder(const std::string& hostPath) {
   }
   return access(hostPath.c_str(), W_OK | X_OK) == 0;
 }
+
+bool IsFolder(const std::string& hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
+}

@@ -341,7 +341,9 @@ DateTime LocalDateTime(time_t seconds) {
 
 // A folder's read-only attribute does not keep files from being created in it, so existing
 // as a folder is the test here.
-bool IsWritableFolder(const std::string& hostPath) {
+bool IsWritableFolder(const std::string& hostPath) { return IsFolder(hostPath); }
+
+bool IsFolder(const std::string& hostPath) {
   DWORD attributes = GetFileAttributesA(hostPath.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;

@@ -429,13 +429,6 @@ def check_editor(driver, native_build):
         cursor = driver.execute_script("return window.playground.cursor()")
         if cursor["line"] != 4 or cursor["name"] != "PROGRAM.ASM":
             fail("a click on the listing's line 4 moves the editor to %s" % cursor)
-    # Escape, then Tab leaves the editor.
-    editor_content(driver).click()
-    ActionChains(driver).send_keys(Keys.ESCAPE).send_keys(Keys.TAB).perform()
-    inside = driver.execute_script("return document.activeElement.closest('#source') !== null")
-    text = driver.execute_script("return window.playground.files()['PROGRAM.ASM']")
-    if inside or text != TABBED:
-        fail("Escape then Tab does not leave the editor (still inside: %s, text %r)" % (inside, text))
     # A branch not taken is dimmed; a local label is coloured as one.
     driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])",
                           "\t.IF 0\n@SKIP:\tNOP\n\t.ENDIF\n\tHALT\n")
@@ -649,6 +642,88 @@ def check_speed(driver, playground, url):
           (FIGURES["cold"], first, ", ".join("%.0f" % u for u in updates)))
     print("sizes: " + ", ".join("%s %d (%d gzipped)" % (name, sizes[name], packed[name]) for name in sizes) +
           "; total %d (%d gzipped)" % (sum(sizes.values()), sum(packed.values())))
+def set_source(driver, text):
+    """The main source's text replaced at once, as a paste would, and its outcome awaited."""
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", text)
+    driver.execute_async_script("window.playground.run().then(() => arguments[arguments.length - 1]())")
+
+
+# Where the view shows the first line holding the text: its left edge and top, relative to
+# the view's own, in pixels.
+PLACE_SCRIPT = """
+const view = document.getElementById(arguments[0]), wanted = arguments[1];
+const walker = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const at = node.data.indexOf(wanted);
+  if (at < 0) continue;
+  const range = document.createRange();
+  range.setStart(node, at);
+  range.setEnd(node, at + wanted.length);
+  const box = range.getBoundingClientRect(), outer = view.getBoundingClientRect();
+  return [box.left - outer.left, box.top - outer.top, box.width];
+}
+return null;
+"""
+
+
+def check_listing_view(driver):
+    """Every line of the listing stands at the view's left edge, the line after a page break
+    too; a huge listing is shown with a bounded number of elements."""
+    Select(driver.find_element(By.ID, "cpu")).select_by_value("z80")
+    set_source(driver, " NOP\n .EJECT\nAFTER: LD A,1\n\fNEXT: LD B,2\n .END\n")
+    # Lines 3 and 4 follow a page break (line 2, .EJECT, is not listed); each begins where line 1
+    # begins, below the line before.
+    places = [driver.execute_script(PLACE_SCRIPT, "listing", "%06d " % number) for number in (1, 3, 4, 5)]
+    if None in places or any(abs(place[0] - places[0][0]) > 1 or place[2] <= 0 for place in places) or \
+            any(later[1] <= earlier[1] for earlier, later in zip(places, places[1:])):
+        fail("the listing's lines 1, 3, 4 and 5 are not one under the other at the left edge: %s\n%s" %
+             (places, shown(driver, "listing")))
+
+    # Every line a fault: tens of thousands of marked lines, all of them in the view, which
+    # draws those in sight.
+    set_source(driver, "\tFOO\n" * 40000)
+    elements = driver.execute_script("return document.getElementById('listing').getElementsByTagName('*').length")
+    if elements > 2100:
+        fail("the listing of 40000 faulty lines is %d elements" % elements)
+    text = shown(driver, "listing")
+    if "000001 " not in text or "040000 " not in text:
+        fail("the huge listing's view lacks its first or its last line: " + text[-300:])
+    editor = driver.execute_script("return document.getElementById('source').getElementsByTagName('*').length")
+    listed = len(driver.find_elements(By.CSS_SELECTOR, "#diagnostics li"))
+    if editor > 4000 or listed > 1001:
+        fail("40000 faults make %d elements in the editor and %d in the diagnostics list" % (editor, listed))
+    print("listing view: page breaks and a huge listing checked (%d elements)" % elements)
+
+
+def check_editor_keys(driver):
+    """Tab and Shift-Tab indent and outdent in the editor; after Escape, Tab moves on."""
+    set_source(driver, "")
+    editor = editor_content(driver)
+    editor.click()
+    editor.send_keys("LOOP:" + Keys.TAB + "NOP")
+    value = lambda: driver.execute_script("return window.playground.files()['PROGRAM.ASM']")
+    active = lambda: driver.execute_script(
+        "return document.activeElement.closest('#source') !== null ? 'source' : document.activeElement.id")
+    if value() != "LOOP:\tNOP" or active() != "source":
+        fail("Tab in the editor gave %r, the focus on %r" % (value(), active()))
+    set_source(driver, "A\n\tB\nC\n")
+    editor.click()
+    # The three lines selected, from the first line's start into the third.
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL) \
+        .key_down(Keys.SHIFT).send_keys(Keys.DOWN, Keys.DOWN, Keys.END).key_up(Keys.SHIFT).perform()
+    editor.send_keys(Keys.TAB)
+    if value() != "\tA\n\t\tB\n\tC\n":
+        fail("Tab on three selected lines gave %r" % value())
+    editor.send_keys(Keys.SHIFT + Keys.TAB)
+    editor.send_keys(Keys.SHIFT + Keys.TAB)
+    if value() != "A\nB\nC\n" or active() != "source":
+        fail("Shift-Tab twice on three selected lines gave %r, the focus on %r" % (value(), active()))
+    editor.send_keys(Keys.ESCAPE + Keys.TAB)
+    if active() == "source" or value() != "A\nB\nC\n":
+        fail("Escape then Tab left the focus on the editor, its text %r" % value())
+    if not any("Escape, then Tab" in note.text for note in driver.find_elements(By.ID, "keys")):
+        fail("the page does not say how to leave the editor by keyboard")
+    print("editor keys: Tab, Shift-Tab and Escape checked")
 
 
 def main():
@@ -670,6 +745,8 @@ def main():
         check_page(driver, native_build, downloads)
         check_editor(driver, native_build)
         check_eject(driver)
+        check_listing_view(driver)
+        check_editor_keys(driver)
         files = check_project(driver, native_build, downloads)
         check_kept(driver, files, url)
         check_hook(driver, native_build, source_dir)

@@ -153,7 +153,11 @@ TEST(SourceOption, RefusalsComeFirstAndWriteNothing) {
                           Case{{"--source="}, "option --source needs a file name"},
                           Case{{"A1", "--output-dir=no such dir"},
                                "cannot write into the folder no such dir: "},
-                          Case{{"A1", "--output-dir=A1.ASM"}, "cannot write into the folder A1.ASM: "}}) {
+                          Case{{"A1", "--output-dir=A1.ASM"}, "cannot write into the folder A1.ASM: "},
+                          Case{{"A1", "--include-dir=no such dir"},
+                               "cannot look for files in the folder no such dir: "},
+                          Case{{"--include-dir", "A1.ASM", "A1"},
+                               "cannot look for files in the folder A1.ASM: "}}) {
       SCOPED_TRACE(program + " " + c.args.back());
       RunResult run = RunProgram(program, c.args, scratch.dir);
       EXPECT_EQ(run.exitStatus, 2);

@@ -204,6 +204,9 @@ TEST(DefineOption, RefusesABadNameOrValueAndWritesNothing) {
       {"--define=X=LATER", "--define=X=LATER: VALUE must be a constant"},
       {"--define=X=1,2", "--define=X=1,2: VALUE must be a constant"},
       {"--define=X='AB'", "--define=X='AB': VALUE must be a constant"},
+      // The location counter has no value before the first line.
+      {"--define=X=*", "--define=X=*: VALUE must be a constant"},
+      {"--define=X=*+1", "--define=X=*+1: VALUE must be a constant"},
       {"--define=", "option --define needs a name"},
   };
   for (const std::string& program : kEachProgram) {

@@ -106,7 +106,8 @@ TEST(UnknownLongOption, IsNamedOnStandardErrorAndEndsWithStatusTwo) {
   }
 }
 
-// A name within two edits of exactly one option gets that option suggested, its value kept.
+// A name within two edits of exactly one option, or the beginning of only one option's name,
+// gets that option suggested, its value kept.
 TEST(UnknownLongOption, ACloseNameGetsTheOptionSuggested) {
   for (const std::string& program : kEachProgram) {
     const std::string name = NameOf(program);
@@ -115,7 +116,13 @@ TEST(UnknownLongOption, ACloseNameGetsTheOptionSuggested) {
              {"--quite", ", did you mean --quiet?"},
              {"--diagnostic-formt=gnu", ", did you mean --diagnostic-format=gnu?"},
              {"--fil=0", ", did you mean --fill=0?"},
-             {"--bin", ""},        // four edits from --binary
+             // The beginning of one option's name, however far from it.
+             {"--include=lib", ", did you mean --include-dir=lib?"},
+             {"--bin", ", did you mean --binary?"},
+             {"--diag", ", did you mean --diagnostic-format?"},
+             // The beginning of several: none suggested, unless one is close.
+             {"--image=8K", ""},
+             {"--dep", ", did you mean --deps?"},
              {"--frobnicate", ""}}) {
       Scratch scratch;
       RunResult run = RunProgram(program, {given, "TEST"}, scratch.dir);

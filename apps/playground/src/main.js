@@ -7,7 +7,7 @@
 import {EditorState, StateEffect, StateField, RangeSetBuilder} from '@codemirror/state';
 import {EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter,
   drawSelection, highlightSpecialChars} from '@codemirror/view';
-import {defaultKeymap, history, historyKeymap, insertTab, indentLess, insertNewline} from '@codemirror/commands';
+import {defaultKeymap, history, historyKeymap, insertTab, indentLess, insertNewline, simplifySelection} from '@codemirror/commands';
 import {syntaxHighlighting, indentUnit} from '@codemirror/language';
 import {tagHighlighter} from '@lezer/highlight';
 import {lintGutter, setDiagnostics} from '@codemirror/lint';
@@ -173,10 +173,13 @@ function editorExtensions(cpu) {
     keymap.of([
       // Tab puts a tab at the cursor or indents the selected lines; Escape then Tab leaves.
       {key: 'Tab', run: insertTab, shift: indentLess},
+      // Escape lets the next Tab move on, a selection or not (it also drops the selection).
+      {key: 'Escape', run: view => { simplifySelection(view); view.setTabFocusMode(2000); return true; }},
       // A new line starts at the left margin, where a label goes.
       {key: 'Enter', run: insertNewline},
       ...defaultKeymap, ...historyKeymap, ...searchKeymap,
     ]),
+    EditorView.contentAttributes.of({'aria-label': 'source', 'aria-describedby': 'keys'}),
     EditorView.updateListener.of(update => {
       if (update.docChanged && current !== null && typeof project.files.get(current) === 'string') {
         project.files.set(current, update.state.doc.toString());
