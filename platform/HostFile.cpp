@@ -46,10 +46,18 @@ bool CloseFile(HostFile& file) {
   return flushed && closed;
 }
 
-void AddAwaitedOutput(std::string_view dosName) { AddPendingOutput(MapHostPath(dosName, false)); }
+void ClaimOutputFile(std::string_view dosName) {
+  HostFile file;
+  if (!CreateEmpty(file, dosName)) FailIo("create", dosName);
+  if (!CloseFile(file)) FailIo("close", dosName);
+}
 
-void RemoveUnwrittenOutput(std::string_view dosName) {
-  RemoveHostPath(MapHostPath(dosName, false).c_str());
+void RemoveClaimedOutput(std::string_view dosName) { RemovePendingOutput(MapHostPath(dosName, false)); }
+
+bool OneFile(const FileIdentity& first, const FileIdentity& second) {
+  if (first.exists != second.exists) return false;
+  if (!first.exists) return first.fullPath == second.fullPath;
+  return first.plain && second.plain && first.volume == second.volume && first.index == second.index;
 }
 
 DateTime DateTimeOf(const std::tm& local) {

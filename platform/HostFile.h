@@ -42,13 +42,12 @@ bool OpenForReading(HostFile& file, std::string_view dosName);
 // (PendingOutputs.h) from the moment it exists, so that an interrupt cannot leave it behind.
 bool CreateEmpty(HostFile& file, std::string_view dosName);
 bool OpenForAppend(HostFile& file, std::string_view dosName);
-// A file the run is asked to write but has not created yet: should the run fail or be stopped
-// before it is written, a file of that name from an earlier run is removed with the pending
-// outputs, so that it does not stay beside outputs it no longer matches.
-void AddAwaitedOutput(std::string_view dosName);
-// Removes a file the run was asked for and did not write (an earlier run's), by the name it
-// would have been created under.
-void RemoveUnwrittenOutput(std::string_view dosName);
+// Creates (or empties) a file the run writes only at its end, when pass two begins, so that a
+// failure or an interrupt from then on removes it with the other outputs: no earlier run's
+// file of that name stays beside outputs it no longer matches. A failure ends the run.
+void ClaimOutputFile(std::string_view dosName);
+// Removes a claimed file the run then refused to write.
+void RemoveClaimedOutput(std::string_view dosName);
 // Spill data of one run, for reading and writing: a file of its own in `folder` (the current
 // directory when empty) that no other run can name or open, gone once it is closed or the
 // program ends in any way. `label` is the name messages show.
@@ -78,10 +77,20 @@ inline constexpr const char* kNotARegularFile = "not a regular file";
 // device.
 bool IsRegularFile(const HostFile& file);
 long long FileSizeOf(const HostFile& file);                    // -1 when unknown
-bool SameHostFile(const HostFile& file, std::string_view dosName);  // the name maps to this open file
-// Two names of files that need not exist yet would name one file (C:A.B and A.B on a host
-// whose current drive is C).
-bool NamesOneFile(std::string_view first, std::string_view second);
+// What a name stands for when it is compared with other names: the file it reaches (through
+// any links, by device and file number or volume and file index) when one exists, else the
+// folder it would be made in, resolved, with the name (without case where the host has none).
+struct FileIdentity {
+  bool exists = false;
+  bool plain = false;      // a regular file: a device or FIFO may take any number of outputs
+  uint64_t volume = 0, index = 0;
+  std::string fullPath;    // for a name that names no file yet
+};
+FileIdentity IdentityOfOutput(std::string_view dosName);     // an output's DOS-form name
+FileIdentity IdentityOfHostPath(std::string_view hostPath);  // a file the source named
+FileIdentity IdentityOfOpenFile(const HostFile& file);
+// Writing under one name would replace the file of the other.
+bool OneFile(const FileIdentity& first, const FileIdentity& second);
 DateTime ModificationTime(const HostFile& file);
 
 // The files a source names (.INCLUDE, .INCBIN) are host paths, never DOS forms: on POSIX a

@@ -56,13 +56,27 @@ bool LimitOwnFileSize(long bytes);
 // Makes a FIFO (a named pipe) at the host path; false where the host has none.
 bool MakeFifo(const std::string& path);
 
+// The devices the tests put in an output's place, each made in the test's own folder, never
+// the machine's own: the null device takes every write, the full device fails every write for
+// lack of space.
+enum class DeviceNode { Null, Full };
+// Makes the device node at the host path and checks that it opens and acts as that device.
+// Not made: why (not root, a folder that opens no devices, a host without device nodes), for
+// the test to skip with. Made but wrong (another device, another kind of file): the test
+// must fail, never take it for the device.
+struct MadeDevice {
+  bool made = false;
+  bool wrong = false;
+  std::string why;
+};
+MadeDevice MakeDeviceNode(const std::string& path, DeviceNode device);
+
 // What the host offers the tests of failing disks and bad files.
 struct HostTraits {
   bool fileSizeLimit;            // RunChildProgram honours fileSizeLimit
   bool unreadableFiles;          // a file without permissions cannot be opened (not as root)
   bool caseSensitiveNames;       // TEST.ASM and test.asm are two files
   bool driveLetters;             // names may start with a drive letter
-  const char* fullDevice;        // a device on which every write fails for lack of space, or ""
   const char* consoleLineEnd;    // how the programs end their console lines
   bool namelessSpillFiles;       // spill files have no name in the directory (else a private one)
   bool interrupts;               // RunChildProgram can interrupt a child (interruptSignal)

@@ -19,8 +19,17 @@ void NoteFileExists();
 long LastFailureCode();
 void RestoreFailureCode(long code);
 
-// Removes a file by its host path; safe inside a signal handler (or the host's equivalent).
-bool RemoveHostPath(const char* path);
+// What tells the regular file an output handle wrote from any other file: set (plain) only
+// for a file on a disk, never for a device, FIFO, socket or console.
+struct WrittenFileKey {
+  bool plain = false;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+};
+WrittenFileKey KeyOfWrittenFile(intptr_t handle);
+// Removes the path only when the path itself (not a link to it) names that regular file;
+// safe inside a signal handler (or the host's equivalent).
+bool RemoveWrittenFile(const char* path, const WrittenFileKey& key);
 // Runs `cleanup` when the program is interrupted, then ends it as that interrupt does.
 void InstallInterruptHandlers(void (*cleanup)());
 

@@ -1,11 +1,13 @@
 #include "shell/ProgramEntry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/directives/CommandLineNames.h"
 #include "core/engine/AssemblyRun.h"
+#include "core/output/OutputPlan.h"
 #include "core/lex/OptionScanner.h"
 #include "platform/Console.h"
 #include "platform/HostFile.h"
@@ -23,35 +25,12 @@ constexpr int kExitDiagnostics = 1;   // with --fail-on-errors; a refused image 
 // the same status.
 constexpr int kExitTrouble = 2;
 
-// True when one of the files the run will write is the open source itself, as with
-// TEST..ASM, whose derived listing and object names are the source name again. The symbol
-// file is checked even without D, since a .COMMAND line may ask for it.
-bool WouldOverwriteSource(const Options& options, const HostFile& source) {
-  std::string_view listing;
-  if (options.listingRequested) listing = options.listingName;
-  std::string_view binary, com, equ, sld;
-  if (options.binaryRequested) binary = options.binaryName;
-  if (options.comRequested) com = options.comName;
-  if (options.equFileRequested) equ = options.equName;
-  if (options.sldRequested) sld = options.sldName;
-  const std::string_view outputs[] = {listing, options.objectName, options.symbolName,
-                                      binary, com, equ, sld};
-  for (std::string_view name : outputs) {
-    if (!name.empty() && SameHostFile(source, name)) {
-      ConsoleLine(" output file would overwrite source: " + std::string(name));
-      return true;
-    }
-  }
-  return false;
-}
-
-// A base name with a '.' of its own keeps both the listing and the object file from getting
-// an extension, so without a P device they would be one file, each run clobbering the other.
-bool OutputsShareOneFile(const Options& options) {
-  if (!options.listingRequested) return false;
-  if (!NamesOneFile(options.listingName, options.objectName)) return false;
-  ConsoleLine(" listing and object file would share one name: " + options.objectName);
-  return true;
+// The refusal of a command line whose outputs would overwrite the source or one another (as
+// TEST..ASM, whose derived listing and object names are the source name again, or
+// --deps=$< in a Makefile): one line, nothing written. The files the source includes are
+// known only after pass one, which checks them again before pass two writes anything.
+std::string OutputClashOfOptions(const Options& options, const HostFile& source) {
+  return FindOutputClash(OutputsOfOptions(options), source, {});
 }
 
 }  // namespace
@@ -84,7 +63,7 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
   ShowBanner(options, backend);
   SetDefaultOptions(options);
   HostFile source;
-  if (!ObtainSourceFile(options, count, arguments.data(), source)) {
+  if (!ObtainSourceFile(options, count, arguments.data(), source, backend)) {
     ConsoleLine(NeverPrompts(options) ? " no usable source and no prompt: assembly abandoned"
                                       : " no more input: assembly abandoned");
     ConsoleFlush();
@@ -116,7 +95,8 @@ void ShowBanner(Options& options, const CpuBackend& backend) {
   ConsoleLine("  listing, symbol table and symbol file on request");
 }
 
-bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source) {
+bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source,
+                      const CpuBackend& backend) {
   options.commandErrorCount = 0;
   bool openFailed = false;
   for (;;) {
@@ -135,10 +115,14 @@ bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source)
       if (!reason.empty()) FailIoBecause("read", source.name, reason.c_str());
     }
     openFailed = !opened;
-    if (opened && options.commandErrorCount == 0 &&
-        !(options.assemble &&
-          (WouldOverwriteSource(options, source) || OutputsShareOneFile(options)))) {
-      break;
+    if (opened && options.commandErrorCount == 0) {
+      std::string clash = options.assemble ? OutputClashOfOptions(options, source) : "";
+      if (clash.empty()) break;
+      CloseFile(source);
+      ConsoleFlush();
+      ConsoleErrorLine(std::string(backend.programName) + ": refused: " + clash);
+      ConsoleFlush();
+      std::exit(2);
     }
     CloseFile(source);
   }

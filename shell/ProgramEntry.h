@@ -8,5 +8,7 @@
 int Main(int argc, char** argv, const CpuBackend& backend);
 void ShowBanner(Options& options, const CpuBackend& backend);
 // Leaves the source open in `source`, the handle the assembly reads. Returns false when the
-// set-up loop cannot go on (end of standard input).
-bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source);
+// set-up loop cannot go on (end of standard input); a command line whose outputs would
+// overwrite the source or one another ends the program with one line and status 2.
+bool ObtainSourceFile(Options& options, int argc, char** argv, HostFile& source,
+                      const CpuBackend& backend);

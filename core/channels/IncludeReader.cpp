@@ -57,11 +57,16 @@ std::string InFolder(std::string_view folder, std::string_view written) {
 
 }  // namespace
 
+std::string FirstPlaceLooked(const AssemblyState& state, std::string_view written) {
+  if (IsAbsoluteHostPath(written)) return std::string(written);
+  const std::string& including = state.sourceFile.hostPath;
+  return InFolder(std::string_view(including).substr(0, HostFolderLength(including)), written);
+}
+
 FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFile& file) {
   if (written.empty()) return FileSearch::Missing;
   if (IsAbsoluteHostPath(written)) return TryPath(std::string(written), file);
-  const std::string& including = state.sourceFile.hostPath;
-  FileSearch result = TryPath(InFolder(std::string_view(including).substr(0, HostFolderLength(including)), written), file);
+  FileSearch result = TryPath(FirstPlaceLooked(state, written), file);
   for (const std::string& folder : state.options->includeFolders) {
     if (result == FileSearch::Found) break;
     FileSearch next = TryPath(InFolder(folder, written), file);

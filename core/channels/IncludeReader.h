@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include "core/channels/SourceReader.h"
 #include "core/state/AssemblyState.h"
@@ -15,6 +16,9 @@ enum class FileSearch : uint8_t { Found, Missing, Unreadable };
 // file being read, then in each --include-dir folder in order. Found leaves `file` open on
 // the first that is a plain readable file.
 FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFile& file);
+// Where FindNamedFile looks first: the name itself when absolute, else beside the file being
+// read. A file found nowhere is listed as a prerequisite there, for make to wait for.
+std::string FirstPlaceLooked(const AssemblyState& state, std::string_view written);
 
 // The index of an open file in the table of files read, added on its first use.
 uint16_t RecordSourceFile(AssemblyState& state, const HostFile& file, bool data);

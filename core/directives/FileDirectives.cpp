@@ -70,6 +70,9 @@ bool OpenNamedFile(AssemblyState& state, const std::string& name, uint8_t column
   if (found != FileSearch::Found) {
     QueueNotedDiagnostic(state, found == FileSearch::Missing ? kFileNotFound : kFileUnreadable,
                          column, Quoted(name));
+    if (found == FileSearch::Missing && state.inPassOne && !name.empty()) {
+      state.missingFiles.push_back(FirstPlaceLooked(state, name));
+    }
     return false;
   }
   index = RecordSourceFile(state, file, data);

@@ -23,13 +23,6 @@ int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& sourc
   state->listingFile.name = options.listingName;
   state->objectFile.name = options.objectName;
 
-  // Never the source: the set-up loop refused a run whose outputs would overwrite it.
-  const bool awaited[] = {options.binaryRequested, options.comRequested, options.equFileRequested};
-  const std::string* names[] = {&options.binaryName, &options.comName, &options.equName};
-  for (int i = 0; i < 3; ++i) {
-    if (awaited[i]) AddAwaitedOutput(*names[i]);
-  }
-
   state->inPassOne = true;
   RunPassOne(*state);
   state->inPassOne = false;

@@ -14,6 +14,7 @@
 #include "core/output/ListingFile.h"
 #include "core/output/MemoryImage.h"
 #include "core/output/ObjectFile.h"
+#include "core/output/OutputPlan.h"
 #include "core/output/SldFile.h"
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
@@ -77,6 +78,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
 void SetUpPassTwo(AssemblyState& state) {
   PassTwoState& two = state.passTwo;
   state.diagnosticTotal = 0;
+  PrepareOutputs(state);
   // Also puts pass two at address 0 of segment 0 with an empty object record.
   BeginObjectOutput(state);
   two.listAddress = 0;

@@ -126,8 +126,6 @@ void WarnOverlaps(AssemblyState& state, const LoadedMemory* memory, const std::s
 void WriteImageFile(AssemblyState& state, const std::string& name, const LoadedMemory* memory,
                     const ImageRange& range) {
   HostFile& file = state.imageFile;
-  // A source named like a segment's image (CODE.BIN) must not be overwritten by its own run.
-  if (IsOpen(state.sourceFile) && SameHostFile(state.sourceFile, name)) FailIoExists("create", name);
   if (!CreateEmpty(file, name)) FailIo("create", name);
   char block[4096];
   for (uint32_t done = 0; done < range.size;) {
@@ -154,12 +152,12 @@ bool RefusePastTheTop(AssemblyState& state, const ImageRange& range, const std::
   return true;
 }
 
-// A refused image leaves no file of its name: one from an earlier run would not match the
-// new object file.
+// A refused image leaves no file of its name: pass two claimed it, so one from an earlier run
+// would not match the new object file.
 void MakeImage(AssemblyState& state, const LoadedMemory* memory, const std::string& name, bool com) {
   ImageRange range = RangeOf(memory, *state.options, com);
   if (RefusePastTheTop(state, range, name) || RefuseOutsideBytes(state, memory, range, name, com)) {
-    if (IsOpen(state.sourceFile) && !SameHostFile(state.sourceFile, name)) RemoveUnwrittenOutput(name);
+    RemoveClaimedOutput(name);
     return;
   }
   WarnOverlaps(state, memory, name);
@@ -172,6 +170,21 @@ std::string SegmentImageName(const std::string& segmentFile) {
 }
 
 }  // namespace
+
+std::vector<std::string> MemoryImageNames(const AssemblyState& state) {
+  const Options& options = *state.options;
+  std::vector<std::string> names;
+  if (!options.binaryRequested) return names;
+  if (!MultiFileMode(state)) return {options.binaryName};
+  for (const SymbolRecord* segment : state.segmentTable) {
+    if (segment == nullptr) continue;
+    std::string name = SegmentImageName(SegmentFileName(options, *segment));
+    bool again = false;
+    for (const std::string& earlier : names) again = again || earlier == name;
+    if (!again) names.push_back(name);
+  }
+  return names;
+}
 
 void WriteMemoryImages(AssemblyState& state) {
   const Options& options = *state.options;

@@ -167,10 +167,6 @@ void BeginObjectOutput(AssemblyState& state) {
     if (state.segmentTable[i] == nullptr) continue;
     std::string name = SegmentFileName(*state.options, *state.segmentTable[i]);
     if (FileNamedEarlier(state, i, name)) continue;
-    // A source named like a segment file (CODE.SEG) must not be emptied by its own run.
-    if (IsOpen(state.sourceFile) && SameHostFile(state.sourceFile, name)) {
-      FailIoExists("create", name);
-    }
     if (!CreateEmpty(state.objectFile, name)) FailIo("create", name);
     WriteTextLine(state.objectFile, "");
     CloseObjectFile(state);

@@ -284,6 +284,9 @@ struct AssemblyState {
   // Projects of many files: the files read, the file the reader is in, the files that
   // include it (innermost last), and an include pass one carries out after its line's end.
   std::vector<SourceFileEntry> sourceFiles;
+  // The files .INCLUDE or .INCBIN named and pass one found nowhere, where each was looked for
+  // first: prerequisites of the --deps rule all the same.
+  std::vector<std::string> missingFiles;
   uint16_t currentFile = 0;
   std::vector<std::unique_ptr<IncludeFrame>> includeStack;
   std::unique_ptr<IncludeFrame> pendingInclude;

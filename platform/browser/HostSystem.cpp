@@ -79,11 +79,6 @@ EM_JS(int, PageRemove, (const char* path), {
   return Module.hostFiles && Module.hostFiles.delete(UTF8ToString(path)) ? 0 : -2;
 });
 
-EM_JS(int, PageIsFileOf, (int handle, const char* path), {
-  const node = Module.hostFiles && Module.hostFiles.get(UTF8ToString(path));
-  return node !== undefined && node === Module.openFiles[handle].node;
-});
-
 EM_JS(int, PageSameNode, (int first, int second), {
   return Module.openFiles[first].node === Module.openFiles[second].node;
 });
@@ -183,7 +178,7 @@ FileStamp StampOf(const HostFile& file) {
 
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
   if (!OpenWith(file, dosName, kCreate)) return false;
-  AddPendingOutput(file.hostPath);
+  AddPendingOutput(file.hostPath, file.handle);
   return true;
 }
 
@@ -232,17 +227,28 @@ long long FileSizeOf(const HostFile& file) {
   return static_cast<long long>(PageSize(Handle(file)));
 }
 
-bool RemoveHostPath(const char* path) { return PageRemove(path) == 0; }
+// The page's files are plain files under one name each.
+WrittenFileKey KeyOfWrittenFile(intptr_t handle) {
+  WrittenFileKey key;
+  key.plain = true;
+  key.index = static_cast<uint64_t>(handle);
+  return key;
+}
+
+bool RemoveWrittenFile(const char* path, const WrittenFileKey&) { return PageRemove(path) == 0; }
 
 void InstallInterruptHandlers(void (*)()) {}
 
-bool SameHostFile(const HostFile& file, std::string_view dosName) {
-  return PageIsFileOf(Handle(file), MapHostPath(dosName, false).c_str()) != 0;
+// The page's files have no links: a name is its file.
+FileIdentity IdentityOfHostPath(std::string_view hostPath) {
+  FileIdentity identity;
+  identity.fullPath = MapHostPath(hostPath, false);
+  return identity;
 }
 
-bool NamesOneFile(std::string_view first, std::string_view second) {
-  return MapHostPath(first, false) == MapHostPath(second, false);
-}
+FileIdentity IdentityOfOutput(std::string_view dosName) { return IdentityOfHostPath(dosName); }
+
+FileIdentity IdentityOfOpenFile(const HostFile& file) { return IdentityOfHostPath(file.hostPath); }
 
 DateTime ModificationTime(const HostFile& file) {
   return LocalDateTime(static_cast<time_t>(PageTime(Handle(file))));

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -197,10 +199,36 @@ bool LimitOwnFileSize(long bytes) {
 
 bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
-HostTraits Host() {
+HostTraits Host() { return HostTraits{true, geteuid() != 0, true, false, "\n", true, true}; }
+
+// Linux numbers the null device 1,3 and the full device 1,7. A node that is made but does not
+// act as its device is removed and reported: a test must never take another file for a full
+// disk.
+MadeDevice MakeDeviceNode(const std::string& path, DeviceNode device) {
+  if (geteuid() != 0) return {false, false, "making a device node (mknod) in the test's folder needs root"};
+  const dev_t number = makedev(1, device == DeviceNode::Null ? 3 : 7);
+  if (mknod(path.c_str(), S_IFCHR | 0666, number) != 0) {
+    return {false, false, std::string("mknod in the test's folder failed: ") + std::strerror(errno)};
+  }
   struct stat info;
-  bool full = stat("/dev/full", &info) == 0;
-  return HostTraits{true, geteuid() != 0, true, false, full ? "/dev/full" : "", "\n", true, true};
+  const bool node = stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == number;
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  MadeDevice made{true, false, ""};
+  if (node && fd < 0) {
+    made = {false, false, std::string("the test's folder opens no device nodes: ") + std::strerror(errno)};
+  } else if (!node) {
+    made.wrong = true;
+    made.why = "the node made is not the character device asked for";
+  } else {
+    const bool wrote = write(fd, "x", 1) == 1;
+    if (wrote != (device == DeviceNode::Null) || (!wrote && errno != ENOSPC)) {
+      made.wrong = true;
+      made.why = "the node made does not act as the device asked for";
+    }
+  }
+  if (fd >= 0) close(fd);
+  if (!made.made) unlink(path.c_str());
+  return made;
 }
 
 bool HostGivesTerminalInput() { return true; }

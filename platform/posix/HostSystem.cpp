@@ -176,7 +176,7 @@ FileStamp StampOf(const HostFile& file) {
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
   InterruptsHeld held;
   if (!OpenWith(file, dosName, O_WRONLY | O_CREAT | O_TRUNC, false)) return false;
-  AddPendingOutput(file.hostPath);
+  AddPendingOutput(file.hostPath, file.handle);
   return true;
 }
 
@@ -260,7 +260,25 @@ long long FileSizeOf(const HostFile& file) {
   return fstat(Fd(file), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-bool RemoveHostPath(const char* path) { return unlink(path) == 0; }
+WrittenFileKey KeyOfWrittenFile(intptr_t handle) {
+  struct stat info;
+  WrittenFileKey key;
+  if (fstat(static_cast<int>(handle), &info) != 0 || !S_ISREG(info.st_mode)) return key;
+  key.plain = true;
+  key.volume = static_cast<uint64_t>(info.st_dev);
+  key.index = static_cast<uint64_t>(info.st_ino);
+  return key;
+}
+
+// lstat and unlink are safe in a signal handler; lstat sees a link itself, never its target.
+bool RemoveWrittenFile(const char* path, const WrittenFileKey& key) {
+  struct stat info;
+  if (!key.plain || lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<uint64_t>(info.st_dev) != key.volume || static_cast<uint64_t>(info.st_ino) != key.index) {
+    return false;
+  }
+  return unlink(path) == 0;
+}
 
 // A file-size limit (ulimit -f) then makes a write come up short, reported like a full disk,
 // instead of killing the program with its outputs half written.
@@ -278,15 +296,50 @@ void InstallInterruptHandlers(void (*cleanup)()) {
   }
 }
 
-bool SameHostFile(const HostFile& file, std::string_view dosName) {
-  struct stat open, named;
-  if (fstat(Fd(file), &open) != 0) return false;
-  if (stat(MapHostPath(dosName, false).c_str(), &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+FileIdentity IdentityOfHostPath(std::string_view hostPath) {
+  FileIdentity identity;
+  std::string path(hostPath);
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0) {
+    identity.exists = true;
+    identity.plain = S_ISREG(info.st_mode);
+    identity.volume = static_cast<uint64_t>(info.st_dev);
+    identity.index = static_cast<uint64_t>(info.st_ino);
+    return identity;
+  }
+  // A link to a file not made yet is the file it would make.
+  char target[4096];
+  for (int hops = 0; hops < 40 && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode); ++hops) {
+    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) break;
+    std::string next(target, static_cast<size_t>(length));
+    size_t slash = path.rfind('/');
+    path = next[0] == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
+  }
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* resolved = realpath(folder.c_str(), nullptr);
+  identity.fullPath = resolved != nullptr ? std::string(resolved) : folder;
+  free(resolved);
+  identity.fullPath += '/';
+  identity.fullPath += name;
+  return identity;
 }
 
-bool NamesOneFile(std::string_view first, std::string_view second) {
-  return MapHostPath(first, false) == MapHostPath(second, false);
+FileIdentity IdentityOfOutput(std::string_view dosName) {
+  return IdentityOfHostPath(MapHostPath(dosName, false));
+}
+
+FileIdentity IdentityOfOpenFile(const HostFile& file) {
+  FileIdentity identity;
+  struct stat info;
+  if (fstat(Fd(file), &info) != 0) return identity;
+  identity.exists = true;
+  identity.plain = S_ISREG(info.st_mode);
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.index = static_cast<uint64_t>(info.st_ino);
+  return identity;
 }
 
 DateTime ModificationTime(const HostFile& file) {

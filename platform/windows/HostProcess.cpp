@@ -170,4 +170,9 @@ bool LimitOwnFileSize(long bytes) { return bytes < 0; }
 
 bool MakeFifo(const std::string&) { return false; }
 
-HostTraits Host() { return HostTraits{false, false, false, true, "", "\r\n", false, false}; }
+HostTraits Host() { return HostTraits{false, false, false, true, "\r\n", false, false}; }
+
+// The null device is a name (NUL), not a node a folder holds, and there is no full device.
+MadeDevice MakeDeviceNode(const std::string&, DeviceNode) {
+  return {false, false, "this host has no device nodes to put in a file's place"};
+}

@@ -193,7 +193,7 @@ FileStamp StampOf(const HostFile& file) {
 
 bool CreateEmpty(HostFile& file, std::string_view dosName) {
   if (!OpenWith(file, dosName, GENERIC_WRITE, CREATE_ALWAYS)) return false;
-  AddPendingOutput(file.hostPath);
+  AddPendingOutput(file.hostPath, file.handle);
   return true;
 }
 
@@ -295,37 +295,86 @@ long long FileSizeOf(const HostFile& file) {
   return GetFileSizeEx(Handle(file), &size) ? static_cast<long long>(size.QuadPart) : -1;
 }
 
-bool RemoveHostPath(const char* path) { return DeleteFileA(path) != 0; }
+WrittenFileKey KeyOfWrittenFile(intptr_t handle) {
+  WrittenFileKey key;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(Handle(handle)) != FILE_TYPE_DISK || !GetFileInformationByHandle(Handle(handle), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return key;
+  }
+  key.plain = true;
+  key.volume = info.dwVolumeSerialNumber;
+  key.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return key;
+}
+
+// The path is opened as it stands (a link itself, not its target) and the file found there is
+// deleted through that handle only when it is the one written: nothing can come between.
+bool RemoveWrittenFile(const char* path, const WrittenFileKey& key) {
+  if (!key.plain) return false;
+  HANDLE found = CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                             nullptr);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool same = GetFileType(found) == FILE_TYPE_DISK && GetFileInformationByHandle(found, &info) &&
+              (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+              info.dwVolumeSerialNumber == key.volume &&
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) == key.index;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  bool removed = same && SetFileInformationByHandle(found, FileDispositionInfo, &disposition,
+                                                    sizeof disposition);
+  CloseHandle(found);
+  return removed;
+}
 
 void InstallInterruptHandlers(void (*cleanup)()) {
   interruptCleanup = cleanup;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-// The same file through another name (another case, a drive-letter or a relative path) has
-// the same volume and file index.
-bool SameHostFile(const HostFile& file, std::string_view dosName) {
-  BY_HANDLE_FILE_INFORMATION open, named;
-  if (!GetFileInformationByHandle(Handle(file), &open)) return false;
-  HANDLE other = OpenHostPath(MapHostPath(dosName, false), 0, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  bool known = GetFileInformationByHandle(other, &named);
-  CloseHandle(other);
-  return known && open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-         open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
+namespace {
+
+// The identity of an open handle: any file or device the host can open.
+FileIdentity IdentityOfHandle(HANDLE handle) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  identity.exists = true;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) return identity;
+  identity.plain = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return identity;
 }
 
-// The full paths compared without case, as the host compares names.
-bool NamesOneFile(std::string_view first, std::string_view second) {
-  char firstPath[MAX_PATH], secondPath[MAX_PATH];
-  DWORD firstLength = GetFullPathNameA(std::string(first).c_str(), MAX_PATH, firstPath, nullptr);
-  DWORD secondLength = GetFullPathNameA(std::string(second).c_str(), MAX_PATH, secondPath, nullptr);
-  if (firstLength == 0 || secondLength == 0 || firstLength >= MAX_PATH || secondLength >= MAX_PATH) {
-    return MapHostPath(first, false) == MapHostPath(second, false);
+}  // namespace
+
+// The same file through another name (another case, a drive-letter or a relative path, a
+// link) has the same volume and file index; a name of no file yet is its full path, in one
+// case, as the host compares names.
+FileIdentity IdentityOfHostPath(std::string_view hostPath) {
+  const std::string path(hostPath);
+  HANDLE other = OpenHostPath(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (other != INVALID_HANDLE_VALUE) {
+    FileIdentity identity = IdentityOfHandle(other);
+    CloseHandle(other);
+    return identity;
   }
-  return lstrcmpiA(firstPath, secondPath) == 0;
+  FileIdentity identity;
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  identity.fullPath = length == 0 || length >= MAX_PATH ? path : std::string(full, length);
+  CharUpperBuffA(identity.fullPath.data(), static_cast<DWORD>(identity.fullPath.size()));
+  return identity;
 }
+
+FileIdentity IdentityOfOutput(std::string_view dosName) {
+  return IdentityOfHostPath(MapHostPath(dosName, false));
+}
+
+FileIdentity IdentityOfOpenFile(const HostFile& file) { return IdentityOfHandle(Handle(file)); }
 
 DateTime ModificationTime(const HostFile& file) {
   FILETIME written;

@@ -317,7 +317,7 @@ TEST(ImageOptions, HelpNamesThemAndTheirFiles) {
 }
 
 // The derived names never stand for the source: an image named like it is refused as the
-// object file is, and the run asks again.
+// object file is, before anything is written.
 TEST(ImageOptions, AnImageThatWouldOverwriteTheSourceIsRefused) {
   const struct {
     const char* source;
@@ -329,8 +329,8 @@ TEST(ImageOptions, AnImageThatWouldOverwriteTheSourceIsRefused) {
     scratch.Write(source, text);
     RunResult run = RunProgram(kCrossZ80, {source, option, "--quiet"}, scratch.dir);
     EXPECT_EQ(run.exitStatus, 2) << source;
-    EXPECT_NE(run.output.find(std::string(" output file would overwrite source: ") + source), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.errors.find(std::string(" would overwrite the source ") + source), std::string::npos)
+        << run.errors;
     EXPECT_EQ(scratch.Read(source), text);
   }
 }
@@ -446,7 +446,8 @@ TEST(IndependentTools, TheExampleRomsRunInTheAltairSimulator) {
     Scratch scratch;
     std::string base = AssembleExample(rom, scratch, {});
     scratch.Write("run.ini", std::string("set cpu ") + rom.cpu + "\nload " + base + ".BIN 0\ngo 0\nexit\n");
-    ChildOutcome ran = RunTool(script, {"-qec", simulator + " run.ini", "/dev/null"}, scratch.dir);
+    // script's record of the session goes into the test's folder, not the machine's /dev/null.
+    ChildOutcome ran = RunTool(script, {"-qec", simulator + " run.ini", "session.txt"}, scratch.dir);
     EXPECT_EQ(ran.exitStatus, 0) << ran.output << ran.errors;
     std::vector<std::string> lines = SplitLines(ran.output);
     EXPECT_NE(std::find(lines.begin(), lines.end(), rom.message), lines.end()) << ran.output;

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "core/channels/Diagnostics.h"
+#include <gtest/gtest.h>
+
 #include "platform/HostProcess.h"
 
 namespace fs = std::filesystem;
@@ -94,11 +96,13 @@ RunResult RunProgramLimited(const std::string& program, const std::vector<std::s
   return RunChild(program, args, dir, nullptr, fileSizeLimit, watchdogSeconds);
 }
 
-bool FullDeviceAt(const fs::path& file) {
-  if (*Host().fullDevice == '\0') return false;
-  fs::create_symlink(Host().fullDevice, file);
-  return true;
+std::string DeviceAt(const fs::path& file, DeviceNode device) {
+  MadeDevice made = MakeDeviceNode(file.string(), device);
+  if (made.wrong) ADD_FAILURE() << file << ": " << made.why;
+  return made.made && !made.wrong ? "" : made.why;
 }
+
+bool FullDeviceAt(const fs::path& file) { return DeviceAt(file, DeviceNode::Full).empty(); }
 
 std::string ReadFileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

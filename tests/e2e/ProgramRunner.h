@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostProcess.h"
+
 struct RunResult {
   int exitStatus = -1;
   std::string output;   // standard output, with '\n' line ends on every host
@@ -31,10 +33,15 @@ RunResult RunProgramLimited(const std::string& program, const std::vector<std::s
                             const std::filesystem::path& dir, long fileSizeLimit,
                             int watchdogSeconds);
 
-// Puts the host's always-full device in place of a file, for the tests of a full disk; false
-// where the host has none, and the test is skipped for the reason kNoFullDevice gives.
+// Puts a device node in place of a file, made in the test's folder (never the machine's own
+// /dev/null or /dev/full): "" when it stands there, else why not, for the test to skip with. A
+// node that is made but does not act as the device fails the test.
+std::string DeviceAt(const std::filesystem::path& file, DeviceNode device);
+// The full device in place of a file, for the tests of a full disk; false where it cannot be
+// made, and the test is skipped for the reason kNoFullDevice gives.
 bool FullDeviceAt(const std::filesystem::path& file);
-inline constexpr const char* kNoFullDevice = "this host has no device that is always full";
+inline constexpr const char* kNoFullDevice =
+    "no full device in the test's folder (mknod c 1 7 needs root on Linux; Windows has none)";
 
 // The full path of a program found in a folder of PATH, or "" when none has it; for the
 // tests of independent tools, which are skipped where the tool is missing. The Windows build

@@ -255,13 +255,9 @@ TEST(SourceReadOnce, SourcesThatAreNotRegularFilesEndTheRunAtOnce) {
   } cases[] = {
       {"a FIFO without a writer", "TEST",
        [](const fs::path& source) { return MakeFifo(source.string()); }},
+      // A null device of the test's own, never the machine's.
       {"a character device", "TEST",
-       [](const fs::path& source) {
-         std::error_code failed;
-         if (Host().driveLetters || !fs::exists("/dev/null")) return false;
-         fs::create_symlink("/dev/null", source, failed);
-         return !failed;
-       }},
+       [](const fs::path& source) { return DeviceAt(source, DeviceNode::Null).empty(); }},
       // Windows: the null device answers to NUL with any extension, in any folder.
       {"the null device by its name", "NUL", [](const fs::path&) { return Host().driveLetters; }},
   };

@@ -117,20 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Switches carry over into later attempts.
         SessionCase{"AssemblyOffSurvivesFailedOpen", {"NOPE-A"}, "TEST\n",
                     " cannot find file: NOPE.ASM\n" + kPrompt, 0, {}, {"TEST.LST", "TEST.OBJ"}},
+        // Refused at once, with one line on standard error (OutputClash), not asked again.
         SessionCase{"OutputNameEqualToSourceIsRefused", {"TEST..ASM"}, "TEST..ASM -L\nTEST\n",
-                    " output file would overwrite source: TEST..ASM\n" + kPrompt +
-                        " output file would overwrite source: TEST..ASM\n" + kPrompt + kEmptyRun,
-                    0, {"TEST.OBJ"}, {}},
+                    "", 2, {}, {"TEST.OBJ"}},
+        SessionCase{"OutputNameEqualToSourceIsRefusedAtThePrompt", {}, "TEST..ASM -L\nTEST\n",
+                    kPrompt, 2, {}, {"TEST.OBJ"}},
         // A base name with a dot of its own gets no extension for either output.
-        SessionCase{"ListingAndObjectOfOneNameAreRefused", {"A.B.ASM"}, "A.B.ASM -L\n",
-                    " listing and object file would share one name: A.B\n" + kPrompt + kEmptyRun,
-                    0, {"A.B"}, {}},
+        SessionCase{"ListingAndObjectOfOneNameAreRefused", {"A.B.ASM"}, "A.B.ASM -L\n", "", 2,
+                    {}, {"A.B"}},
         // The spill data has no fixed name any more, so no source can be in its way.
         SessionCase{"SourceOfAnOldSpillNameIsAssembled", {"z1z1z1z1.tmp"}, "", kEmptyRun, 0,
                     {"z1z1z1z1.tmp", "Z1Z1Z1Z1.OBJ", "Z1Z1Z1Z1.LST"}, {}},
-        SessionCase{"SymbolFileEqualToSourceIsRefused", {"X.sym"}, "",
-                    " output file would overwrite source: X.sym\n" + kPrompt + kNoInput, 2, {},
-                    {"X.OBJ"}}),
+        SessionCase{"SymbolFileEqualToSourceIsRefused", {"X.sym"}, "", "", 2, {}, {"X.OBJ"}}),
     [](const ::testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
 
 struct NameCase {
@@ -203,9 +201,8 @@ TEST(DerivedFiles, DevicesAreDrivesOnAHostWithDrives) {
   // The listing on the current directory's drive and the object file are one file.
   scratch.Write("A.B.ASM", "\t.END\n");
   run = RunProgram(kCross85, {"A.B.ASM", "+P" + drive}, scratch.dir);
-  EXPECT_NE(run.output.find(" listing and object file would share one name: A.B\n"),
-            std::string::npos)
-      << run.output;
+  EXPECT_EQ(run.errors, "cross85: refused: the object file A.B would overwrite the listing " +
+                            drive + "A.B\n");
 }
 
 // The object name TEST..ASM derived from the source test..asm: where names have case it is
@@ -221,10 +218,9 @@ TEST(DerivedFiles, AnOutputNamingTheSourceInAnotherCaseNeverOverwritesIt) {
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(EndsWithEndRecord(ReadFileText(scratch.dir / "TEST..ASM"))) << run.output;
   } else {
-    EXPECT_EQ(run.exitStatus, 2) << run.output;  // refused, then the end of standard input
-    EXPECT_NE(run.output.find(" output file would overwrite source: TEST..ASM\n"),
-              std::string::npos)
-        << run.output;
+    EXPECT_EQ(run.exitStatus, 2) << run.output;
+    EXPECT_EQ(run.errors, "cross85: refused: the object file TEST..ASM would overwrite the source "
+                          "TEST..ASM\n");
   }
 }
 

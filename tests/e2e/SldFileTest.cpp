@@ -347,7 +347,8 @@ TEST(SldFile, NamedAndPlaced) {
   // A map that would be the source is refused as any such output.
   RunResult overwriting = RunProgram(kCross85, {"prog", "--sld=PROG.ASM", "--no-prompt"}, scratch.dir);
   EXPECT_EQ(overwriting.exitStatus, 2);
-  EXPECT_NE(overwriting.output.find("output file would overwrite source: PROG.ASM"), std::string::npos);
+  EXPECT_EQ(overwriting.errors,
+            "cross85: refused: the debug map PROG.ASM would overwrite the source PROG.ASM\n");
   EXPECT_EQ(scratch.Read("PROG.ASM"), "\tNOP\r\n");
   // A folder in the map's place ends the run as any output that cannot be created.
   fs::create_directory(scratch.dir / "PROG.SLD");

@@ -166,8 +166,10 @@ TEST(ListingPrimitives, ShortPagesWithATitleStillEnd) {
 
 TEST(ListingPrimitives, ShortBlockReportsDiskFullAndTheRunGoesOn) {
   ListingFixture f;
-  if (*Host().fullDevice == '\0') GTEST_SKIP() << "this host has no device that is always full";
-  fs::create_symlink(Host().fullDevice, f.dir / "FULL.LST");
+  // The full device made in the test's own folder, never the machine's /dev/full.
+  MadeDevice full = MakeDeviceNode((f.dir / "FULL.LST").string(), DeviceNode::Full);
+  ASSERT_FALSE(full.wrong) << full.why;
+  if (!full.made) GTEST_SKIP() << full.why;
   f.options.listingName = (f.dir / "FULL.LST").string();
   OpenListing(*f.state);
   for (int i = 0; i < 8192 * 2 + 10; ++i) ListChar(*f.state, 'x');
