@@ -468,9 +468,12 @@ function note(text) {
 function putFile(name, content) {
   if (content instanceof ArrayBuffer) content = new Uint8Array(content);
   if (typeof content === 'string') content = content.replace(/\r\n?/g, '\n');
+  // A name that differs from a file's only in case names that file, as the programs read it.
   const existing = projectName(name);
+  const wasMain = existing === project.main;
   if (existing !== undefined && existing !== name) removeFile(existing, false);
   project.files.set(name, content);
+  if (wasMain) project.main = name;
   editorStates.delete(name);
   if (name === current) { current = null; openFile(name); }
 }
