@@ -51,6 +51,15 @@ uint16_t StreamGetWord(AssemblyState& state) {
   return static_cast<uint16_t>(high << 8 | StreamGet(state));
 }
 
+void StreamLong(AssemblyState& state, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) StreamPut(state, static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t StreamGetLong(AssemblyState& state) {
+  const uint32_t high = StreamGetWord(state);
+  return high << 16 | StreamGetWord(state);
+}
+
 void StreamFinish(AssemblyState& state) {
   StreamPut(state, RecordType::EndOfStream);
   if (state.streamSpilled) {

@@ -22,16 +22,16 @@ enum : uint8_t {
 // and reads it.
 enum class ExtendedRecord : uint8_t {
   None = 0,
-  // An .INCLUDE's file begins (the index of the file in the table, high byte first) and
-  // ends; a diagnostic with a note (code, column, then the note's number, high byte first).
+  // An .INCLUDE's file begins (the index of the file in the table, 4 bytes, high first) and
+  // ends; a diagnostic with a note (code, column, then the note's number, 4 bytes, high first).
   IncludeBegins = 1, IncludeEnds = 2, NotedDiagnostic = 3,
   // A block of .IF still open where its file ended, its fault listed at once: the line of its
   // .IF (4 bytes, high first).
   UnclosedBlock = 16,
   SldLine = 32,       // what the debug map needs of one line (SldFile)
   // After a use's line: the lines that follow, up to the end of its text, are the next
-  // expansion of the run.
-  MacroExpansion = 48,
+  // expansion of the run; the expansion being read ends (one that had text to read).
+  MacroExpansion = 48, ExpansionEnds = 49,
 };
 
 // The spill file has no name; messages call it this.
@@ -54,6 +54,8 @@ inline uint8_t StreamGet(AssemblyState& state) {
 void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count);  // record 1 to 8
 void StreamWordRecord(AssemblyState& state, uint8_t type, uint16_t value);  // type, high, low
 uint16_t StreamGetWord(AssemblyState& state);  // pass two: the high, low payload of a word record
+void StreamLong(AssemblyState& state, uint32_t value);  // four bytes, high first
+uint32_t StreamGetLong(AssemblyState& state);
 void StreamExtendedRecord(AssemblyState& state, ExtendedRecord kind);  // its type and kind
 
 // The record closing a line's first listing line; written by pass one's line end, or earlier

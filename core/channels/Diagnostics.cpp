@@ -205,14 +205,17 @@ std::string_view MessageText(int code) { return MessageRow(code).substr(1); }
 
 char MessageClass(int code) { return MessageRow(code)[0]; }
 
-void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
+// Out of line: a diagnostic is rare, and the common paths that may queue one (an operand's
+// evaluation, a line's end) should not save registers for it.
+[[gnu::noinline]] void QueueDiagnostic(AssemblyState& state, uint8_t code, uint8_t column) {
   QueueDiagnosticWide(state, code, column, WideColumn(state, column));
 }
 
-void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
-                         uint32_t wideColumn) {
+[[gnu::noinline]] void QueueDiagnosticWide(AssemblyState& state, uint8_t code, uint8_t column,
+                                           uint32_t wideColumn) {
   if (state.errorCount < kErrorQueueSize) ++state.errorCount;
   state.errorQueue[state.errorCount] = {code, column, 0, wideColumn};
+  ++state.diagnosticsQueued;
 }
 
 void QueueDiagnosticWithoutColumn(AssemblyState& state, uint8_t code) {
@@ -224,8 +227,7 @@ namespace {
 // The text shown after the message of the diagnostic queued last.
 void AttachNote(AssemblyState& state, std::string note) {
   state.diagnosticNotes.push_back(std::move(note));
-  state.errorQueue[state.errorCount].note =
-      static_cast<uint16_t>(std::min<size_t>(state.diagnosticNotes.size(), 0xFFFF));
+  state.errorQueue[state.errorCount].note = static_cast<uint32_t>(state.diagnosticNotes.size());
 }
 
 }  // namespace
@@ -247,9 +249,9 @@ void QueueDiagnosticHere(AssemblyState& state, uint8_t code) {
   QueueDiagnostic(state, code, state.column);
 }
 
-void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line) {
+void QueueDiagnosticNamingPlace(AssemblyState& state, uint8_t code, std::string place) {
   QueueDiagnosticWithoutColumn(state, code);
-  AttachNote(state, std::to_string(line));
+  AttachNote(state, std::move(place));
 }
 
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) {

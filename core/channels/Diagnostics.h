@@ -32,8 +32,8 @@ void QueueNotedDiagnostic(AssemblyState& state, uint8_t code, uint8_t column, st
 std::string DiagnosticText(const AssemblyState& state, const QueuedDiagnostic& entry);
 // Queues at the reader's column as it stands now.
 void QueueDiagnosticHere(AssemblyState& state, uint8_t code);
-// Queues with no position, with a line of the source as its note (where a block began).
-void QueueDiagnosticNamingLine(AssemblyState& state, uint8_t code, int32_t line);
+// Queues with no position, with a place in the source as its note (where a block began).
+void QueueDiagnosticNamingPlace(AssemblyState& state, uint8_t code, std::string place);
 // The console line of one diagnostic as pass one finds it and as pass two finds it, or with
 // --diagnostic-format its editor line on standard error in place of it.
 void ShowPassOneDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry);

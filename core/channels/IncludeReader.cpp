@@ -35,6 +35,23 @@ void SwapReaderFile(AssemblyState& state, ReaderFile& other) {
   swap(state.columnAdjust, other.columnAdjust);
   swap(state.blockCarry, other.blockCarry);
   swap(state.heldBlocks, other.heldBlocks);
+  swap(state.readChecksum, other.readChecksum);
+  swap(state.checkedBytes, other.checkedBytes);
+}
+
+// Pass two has read of an included file what pass one read: the rest up to as many bytes is
+// read now, and the checksums compared. False for a file rewritten between the passes, even to
+// the same size and time.
+bool ReadsAsPassOneRead(ReaderFile& reader, const FileRead& first) {
+  uint8_t block[kBlockSize];
+  while (reader.bytesRead < first.bytes) {
+    const long count = ReadBlock(reader.file, block, kBlockSize);
+    if (count < 0) FailIo("read", reader.file.name);
+    if (count == 0) return false;
+    reader.readChecksum = ChecksumRead(reader.readChecksum, block, reader.bytesRead, count, first.bytes);
+    reader.bytesRead += count;
+  }
+  return reader.readChecksum == first.checksum;
 }
 
 // A candidate path: Found when it opens as a plain file; a folder, a device or a file the
@@ -75,19 +92,27 @@ FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFil
   return result;
 }
 
-uint16_t RecordSourceFile(AssemblyState& state, const HostFile& file, bool data) {
+uint32_t RecordSourceFile(AssemblyState& state, const HostFile& file, bool data) {
   std::vector<SourceFileEntry>& files = state.sourceFiles;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].path == file.hostPath && files[i].data == data) return static_cast<uint16_t>(i);
-  }
-  if (files.size() >= 0xFFFF) return 0xFFFF;
-  files.push_back({file.hostPath, StampOf(file), data});
-  return static_cast<uint16_t>(files.size() - 1);
+  std::string key = file.hostPath;
+  key += data ? 'd' : 's';
+  const auto [known, added] = state.sourceFileIndex.try_emplace(std::move(key),
+                                                                static_cast<uint32_t>(files.size()));
+  if (added) files.push_back({file.hostPath, StampOf(file), data});
+  return known->second;
 }
 
-void EnterIncludedFile(AssemblyState& state, std::unique_ptr<IncludeFrame> frame, uint16_t file) {
+void EnterIncludedFile(AssemblyState& state, std::unique_ptr<IncludeFrame> frame, uint32_t file) {
   SwapReaderFile(state, frame->reader);
   frame->conditionDepth = state.conditions.blocks.size();
+  // Pass one keeps what it reads of each inclusion; pass two reads as much of it again.
+  std::vector<FileRead>& reads = state.includedReads;
+  frame->inclusion = state.inPassOne ? reads.size() : state.inclusionsEntered++;
+  if (state.inPassOne) reads.emplace_back();
+  state.readChecksum = 0;
+  state.checkedBytes = state.inPassOne || frame->inclusion >= reads.size()
+                           ? INT64_MAX
+                           : reads[frame->inclusion].bytes;
   state.sourceEnded = false;
   state.currentFile = file;
   state.includeStack.push_back(std::move(frame));
@@ -99,6 +124,15 @@ void ReturnToIncludingFile(AssemblyState& state) {
   state.includeStack.pop_back();
   SwapReaderFile(state, frame->reader);
   state.currentFile = frame->level.file;
+  ReaderFile& left = frame->reader;
+  if (frame->inclusion < state.includedReads.size()) {
+    FileRead& first = state.includedReads[frame->inclusion];
+    if (state.inPassOne) {
+      first = {left.bytesRead, left.readChecksum};
+    } else if (!ReadsAsPassOneRead(left, first)) {
+      FailIoBecause("read", left.file.hostPath, "it changed while it was being assembled");
+    }
+  }
   if (!CloseFile(frame->reader.file)) FailIo("close", frame->reader.file.name);
 }
 
@@ -135,6 +169,16 @@ IncludeLevel CurrentIncludeLevel(AssemblyState& state) {
   IncludeLevel level;
   level.file = state.currentFile;
   level.line = CurrentSourcePlace(state).line;
+  return level;
+}
+
+IncludeLevel WrittenLineLevel(AssemblyState& state) {
+  if (state.lineOrigin < 0) return CurrentIncludeLevel(state);
+  const MacroState& macros = state.macros;
+  const int32_t definition = macros.expansions[static_cast<size_t>(state.lineOrigin)].definition;
+  IncludeLevel level;
+  level.file = macros.definitions[static_cast<size_t>(definition)].file;
+  level.line = BodyLinePlace(state, state.lineOrigin, state.lineOriginLine).line;
   return level;
 }
 

@@ -21,13 +21,13 @@ FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFil
 std::string FirstPlaceLooked(const AssemblyState& state, std::string_view written);
 
 // The index of an open file in the table of files read, added on its first use.
-uint16_t RecordSourceFile(AssemblyState& state, const HostFile& file, bool data);
+uint32_t RecordSourceFile(AssemblyState& state, const HostFile& file, bool data);
 
 // The reader leaves the file it reads for `frame`'s, which must be open, keeping its own in
 // the frame until ReturnToIncludingFile; the new file, `file` in the table, is read from its
 // first character (in pass one the column is then the caller's to set). The frame's level
 // names the file being left and the line of its .INCLUDE.
-void EnterIncludedFile(AssemblyState& state, std::unique_ptr<IncludeFrame> frame, uint16_t file);
+void EnterIncludedFile(AssemblyState& state, std::unique_ptr<IncludeFrame> frame, uint32_t file);
 // Closes the file being read and takes up the one that included it where it was left.
 void ReturnToIncludingFile(AssemblyState& state);
 // Back in the source itself, every included file closed (after .END in one, at a pass's end).
@@ -46,3 +46,6 @@ EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn);
 SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t bodyLine);
 // The same as a level of the include chain, for a frame about to be entered.
 IncludeLevel CurrentIncludeLevel(AssemblyState& state);
+// The file and editor line the line being read is written in: for a line of a macro
+// expansion, its body line in the file that defines the macro.
+IncludeLevel WrittenLineLevel(AssemblyState& state);

@@ -168,6 +168,10 @@ void FillSourceBlock(AssemblyState& state) {
       state.sourceBuffer[count] = 0;
     }
     if (count != kBlockSize) state.sourceAtEof = true;
+    if (count > 0 && state.checkedBytes >= 0) [[unlikely]] {
+      state.readChecksum = ChecksumRead(state.readChecksum, state.sourceBuffer, state.bytesRead,
+                                        count, state.checkedBytes);
+    }
     if (count > 0) state.bytesRead += count;
     // Only the main source: an included file is checked against its size and time instead.
     if (state.sourceAtEof && !state.inPassOne && state.includeStack.empty() &&
@@ -182,6 +186,25 @@ void FillSourceBlock(AssemblyState& state) {
     state.sourcePos = 0;
     state.sourceEnd = 0;
   }
+}
+
+uint64_t ChecksumRead(uint64_t sum, const uint8_t* bytes, int64_t offset, long count, int64_t limit) {
+  // Each word is mixed in by steps that lose nothing (xor, a multiplication by an odd number,
+  // a shift folded back), so that a byte changed anywhere changes the sum.
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  const int64_t length = std::min<int64_t>(count, std::max<int64_t>(limit - offset, 0));
+  int64_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    sum = (sum ^ word) * kOdd;
+    sum ^= sum >> 32;
+  }
+  for (; at < length; ++at) {
+    sum = (sum ^ bytes[at]) * kOdd;
+    sum ^= sum >> 32;
+  }
+  return sum;
 }
 
 int64_t EditorLineOfLineStart(AssemblyState& state) {

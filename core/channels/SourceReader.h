@@ -3,7 +3,6 @@
 #pragma once
 #include "core/state/AssemblyState.h"
 
-constexpr uint8_t kEndOfFileChar = 26;
 constexpr uint8_t kLineFeed = 10, kFormFeed = 12, kCarriageReturn = 13;
 
 // A source line ends at any one of these; the lexer and the listing take the same run of them.
@@ -12,6 +11,10 @@ constexpr bool IsLineEnd(uint8_t ch) {
 }
 
 void FillSourceBlock(AssemblyState& state);   // the block-boundary step of NextChar
+
+// The checksum of a file's content as it is read block by block, `count` bytes read at
+// `offset`, no further than its first `limit` bytes; 0 for a file of no bytes.
+uint64_t ChecksumRead(uint64_t sum, const uint8_t* bytes, int64_t offset, long count, int64_t limit);
 
 [[gnu::always_inline]] inline void NextChar(AssemblyState& state) {
   if (state.sourcePos > state.sourceEnd) FillSourceBlock(state);

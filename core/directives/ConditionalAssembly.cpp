@@ -1,8 +1,11 @@
 #include "core/directives/ConditionalAssembly.h"
 
+#include <string>
+
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
+#include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
@@ -46,13 +49,15 @@ bool NameIsDefined(AssemblyState& state, bool& isName) {
 }
 
 // The condition of .IF or .ELSEIF, which must be known now so that pass two takes the same
-// branch; one that is not counts as false.
+// branch; one that is not, or that draws a diagnostic (a value made of what is left of a
+// faulty expression), counts as false.
 bool ReadCondition(AssemblyState& state) {
   NextToken(state);
   const uint8_t column = state.token.column;
   const uint32_t wideColumn = state.token.wideColumn;
+  const uint32_t queuedBefore = state.diagnosticsQueued;
   ParsedExpression parsed = ParseExpression(state);
-  if (parsed.evaluated) return parsed.value != 0;
+  if (parsed.evaluated) return parsed.value != 0 && state.diagnosticsQueued == queuedBefore;
   DropLastExpression(state);
   QueueDiagnosticWide(state, kNotKnown, column, wideColumn);
   return false;
@@ -75,6 +80,31 @@ void SetSkipping(ConditionalStack& conditions) {
   conditions.skipDepth = conditions.blocks.back().taking ? 0 : conditions.blocks.size();
 }
 
+// A block opened on the current line, with the place of its .IF.
+void PushBlock(AssemblyState& state, bool taking, bool branchTaken) {
+  ConditionalBlock block{state.lineCount + 1, taking, branchTaken, false, {}};
+  if (state.countEditorLines) block.written = WrittenLineLevel(state);
+  state.conditions.blocks.push_back(block);
+}
+
+// The blocks open where the text of the current line began (the file it stands in, or the
+// expansion it came from): its lines cannot close those.
+size_t BlocksAroundText(const AssemblyState& state) {
+  if (state.lineOrigin >= 0) {
+    return state.macros.expansions[static_cast<size_t>(state.lineOrigin)].conditionDepth;
+  }
+  return state.includeStack.empty() ? 0 : state.includeStack.back()->conditionDepth;
+}
+
+// Where the .IF of a block left open stands: by the console's line count, or by its own file
+// and line in the editor forms.
+std::string OpenedWhere(const AssemblyState& state, const ConditionalBlock& block) {
+  if (state.options->diagnosticFormat == DiagnosticFormat::Console || !state.countEditorLines) {
+    return std::to_string(block.firstLine);
+  }
+  return state.sourceFiles[block.written.file].path + ':' + std::to_string(block.written.line);
+}
+
 void OpenBlock(AssemblyState& state, ExtendedDirective directive) {
   bool value = false;
   switch (directive) {
@@ -82,16 +112,15 @@ void OpenBlock(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::Ifdef: value = ReadDefinedTest(state, true); break;
     default: value = ReadDefinedTest(state, false); break;
   }
-  ConditionalStack& conditions = state.conditions;
-  conditions.blocks.push_back({state.lineCount + 1, value, value, false});
-  SetSkipping(conditions);
+  PushBlock(state, value, value);
+  SetSkipping(state.conditions);
 }
 
 // .ELSEIF, .ELSE and .ENDIF of a line that is assembled: the block's own directives belong to
 // the lines around the block.
 void ContinueBlock(AssemblyState& state, ExtendedDirective directive) {
   ConditionalStack& conditions = state.conditions;
-  if (conditions.blocks.empty()) {
+  if (conditions.blocks.size() <= BlocksAroundText(state)) {
     QueueDiagnosticWide(state, kWithoutIf, state.token.column, state.token.wideColumn);
     PassRestOfLine(state);
     return;
@@ -132,7 +161,7 @@ void FollowNesting(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::If:
     case ExtendedDirective::Ifdef:
     case ExtendedDirective::Ifndef:
-      conditions.blocks.push_back({state.lineCount + 1, false, true, false});
+      PushBlock(state, false, true);
       break;
     case ExtendedDirective::Endif: conditions.blocks.pop_back(); break;
     case ExtendedDirective::Else:
@@ -218,12 +247,10 @@ void CloseBlocksAtFileEnd(AssemblyState& state, size_t depthAtStart) {
   for (size_t depth = depthAtStart; depth < conditions.blocks.size(); ++depth) {
     const int32_t line = conditions.blocks[depth].firstLine;
     state.errorCount = 0;
-    QueueDiagnosticNamingLine(state, kNotClosed, line);
+    QueueDiagnosticNamingPlace(state, kNotClosed, OpenedWhere(state, conditions.blocks[depth]));
     ShowPassOneDiagnostic(state, state.errorQueue[1]);
     StreamExtendedRecord(state, ExtendedRecord::UnclosedBlock);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      StreamPut(state, static_cast<uint8_t>(static_cast<uint32_t>(line) >> shift));
-    }
+    StreamLong(state, static_cast<uint32_t>(line));
   }
   conditions.blocks.resize(depthAtStart);
   state.errorCount = 0;
@@ -232,8 +259,7 @@ void CloseBlocksAtFileEnd(AssemblyState& state, size_t depthAtStart) {
 }
 
 void ExecuteUnclosedBlockRecord(AssemblyState& state) {
-  uint32_t line = 0;
-  for (int i = 0; i < 4; ++i) line = line << 8 | StreamGet(state);
-  QueueDiagnosticNamingLine(state, kNotClosed + 128, static_cast<int32_t>(line));
+  const uint32_t line = StreamGetLong(state);
+  QueueDiagnosticNamingPlace(state, kNotClosed + 128, std::to_string(line));
   ListDiagnostics(state);
 }

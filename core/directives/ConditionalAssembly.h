@@ -19,8 +19,8 @@ enum class UntakenLine {
 };
 UntakenLine PassUntakenLine(AssemblyState& state);
 
-// A file ends: every block opened since the depth it began at is a fault, reported after its
-// last line, and is closed.
+// A file or an expansion ends: every block opened since the depth it began at is a fault,
+// reported after its last line, and is closed.
 void CloseBlocksAtFileEnd(AssemblyState& state, size_t depthAtStart);
 
 // Pass two: the record CloseBlocksAtFileEnd writes for each block, listed after the last line.

@@ -65,7 +65,7 @@ bool ReadQuotedName(AssemblyState& state, std::string& name, uint8_t& column) {
 // Finds the named file and keeps it in the table of files read; false, with its diagnostic
 // queued, when there is none to read.
 bool OpenNamedFile(AssemblyState& state, const std::string& name, uint8_t column, HostFile& file,
-                   bool data, uint16_t& index) {
+                   bool data, uint32_t& index) {
   FileSearch found = FindNamedFile(state, name, file);
   if (found != FileSearch::Found) {
     QueueNotedDiagnostic(state, found == FileSearch::Missing ? kFileNotFound : kFileUnreadable,
@@ -146,7 +146,7 @@ void AssembleInclude(AssemblyState& state) {
   if (!ReadQuotedName(state, name, column)) return;
   auto frame = std::make_unique<IncludeFrame>();
   HostFile& file = frame->reader.file;
-  uint16_t index = 0;
+  uint32_t index = 0;
   if (OpenNamedFile(state, name, column, file, false, index)) {
     if (IsBeingRead(state, file)) {
       QueueNotedDiagnostic(state, kFileCycle, column, Quoted(name));
@@ -176,7 +176,7 @@ void AssembleIncbin(AssemblyState& state) {
     if (lengthGiven && !ReadKnownOperand(state, length)) return;
   }
   HostFile file;
-  uint16_t index = 0;
+  uint32_t index = 0;
   if (!OpenNamedFile(state, name, column, file, true, index)) return;
   const long long size = FileSizeOf(file);
   const long long count = lengthGiven ? length : size - offset;
@@ -192,8 +192,7 @@ void AssembleIncbin(AssemblyState& state) {
 
 void BeginPendingInclude(AssemblyState& state) {
   StreamExtendedRecord(state, ExtendedRecord::IncludeBegins);
-  StreamPut(state, static_cast<uint8_t>(state.pendingFile >> 8));
-  StreamPut(state, static_cast<uint8_t>(state.pendingFile & 0xFF));
+  StreamLong(state, state.pendingFile);
   EnterIncludedFile(state, std::move(state.pendingInclude), state.pendingFile);
   state.column = 0;
   MarkLineStart(state);
@@ -224,8 +223,7 @@ void StreamNotedDiagnostic(AssemblyState& state, const QueuedDiagnostic& entry) 
   StreamExtendedRecord(state, ExtendedRecord::NotedDiagnostic);
   StreamPut(state, entry.code);
   StreamPut(state, entry.column);
-  StreamPut(state, static_cast<uint8_t>(entry.note >> 8));
-  StreamPut(state, static_cast<uint8_t>(entry.note & 0xFF));
+  StreamLong(state, entry.note);
 }
 
 void ExecuteFileRecord(AssemblyState& state, ExtendedRecord kind) {
@@ -233,7 +231,7 @@ void ExecuteFileRecord(AssemblyState& state, ExtendedRecord kind) {
     const uint8_t code = StreamGet(state);
     const uint8_t column = StreamGet(state);
     QueueDiagnostic(state, static_cast<uint8_t>(code + 128), column);
-    state.errorQueue[state.errorCount].note = StreamGetWord(state);
+    state.errorQueue[state.errorCount].note = StreamGetLong(state);
     return;
   }
   if (kind == ExtendedRecord::IncludeEnds) {
@@ -243,7 +241,7 @@ void ExecuteFileRecord(AssemblyState& state, ExtendedRecord kind) {
     ListFileMark(state, "end of file ", path);
     return;
   }
-  const uint16_t index = StreamGetWord(state);
+  const uint32_t index = StreamGetLong(state);
   if (!PassTwoReadsSource(state) || index >= state.sourceFiles.size()) return;
   const SourceFileEntry& entry = state.sourceFiles[index];
   auto frame = std::make_unique<IncludeFrame>();

@@ -8,6 +8,7 @@
 #include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/channels/TextSource.h"
+#include "core/directives/ConditionalAssembly.h"
 #include "core/directives/MacroText.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
@@ -151,7 +152,7 @@ void AbandonExpansions(AssemblyState& state) {
     outermost = &state.macros.expansions[static_cast<size_t>(outermost->parent)];
   }
   if (outermost != nullptr) CloseBlocksOpenedSince(state, *outermost);
-  AbandonTextSources(state);
+  EndTextSourcesHere(state);
 }
 
 // A fresh name for a local: one no source line has defined.
@@ -288,8 +289,8 @@ void AssembleExitm(AssemblyState& state) {
   }
   // .EXITM stands inside an .IF block as a rule.
   CloseBlocksOpenedSince(state, *LineExpansion(state));
-  // An .EXITM on an expansion's last line finds the reader already past it.
-  if (state.readerExpansion == state.lineOrigin && !state.sourceEnded) EndTextSourceHere(state);
+  // The reader is still in the line's expansion, at its next line or at its end.
+  if (state.readerExpansion == state.lineOrigin) EndTextSourceHere(state);
 }
 
 void AssembleMacroUse(AssemblyState& state) {
@@ -339,8 +340,12 @@ void AssembleMacroUse(AssemblyState& state) {
     AbandonExpansions(state);
     return;
   }
-  BuildExpansionText(state, definition, arguments, expansion.text);
-  macros.textTotal += expansion.text.size();
+  // Built where the room has grown already, then kept in a text of its own size: what the
+  // limit counts is what is held.
+  macros.buildText.clear();
+  BuildExpansionText(state, definition, arguments, macros.buildText);
+  expansion.text = std::string(macros.buildText);
+  macros.textTotal += kExpansionCost + expansion.text.size();
   macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
   macros.expansions.push_back(std::move(expansion));
 }
@@ -356,12 +361,36 @@ void StartPendingExpansion(AssemblyState& state) {
     state.sourceEnded = false;
     state.token.kind = TokenKind::EndOfLine;
   }
-  if (!macros.expansions[static_cast<size_t>(index)].text.empty()) PushTextSource(state, index);
+  MacroExpansion& expansion = macros.expansions[static_cast<size_t>(index)];
+  // An empty expansion has no line to read, and no end to meet.
+  if (expansion.text.empty()) return;
+  expansion.readAsText = true;
+  PushTextSource(state, index);
+}
+
+void EndExpansion(AssemblyState& state) {
+  MacroState& macros = state.macros;
+  MacroExpansion& expansion = macros.expansions[static_cast<size_t>(state.readerExpansion)];
+  // Its faults stand at its last line, as those at a file's end at the file's last line.
+  if (state.countEditorLines && state.lineOriginLine > 0) --state.lineOriginLine;
+  CloseBlocksAtFileEnd(state, expansion.conditionDepth);
+  StreamExtendedRecord(state, ExtendedRecord::ExpansionEnds);
+  PopTextSource(state);
+  // Read to its end, and pass two will not read it again: its memory goes back.
+  if (!PassTwoReadsSource(state)) std::string().swap(expansion.text);
+  state.sourceEnded = false;
+  state.column = 0;
+  MarkLineStart(state);
+  ScanToken(state);
 }
 
 void TakeUpExpansion(AssemblyState& state) {
   MacroState& macros = state.macros;
   const size_t index = static_cast<size_t>(macros.listedExpansions++);
   if (index >= macros.expansions.size() || !PassTwoReadsSource(state)) return;
-  if (!macros.expansions[index].text.empty()) PushTextSource(state, static_cast<int32_t>(index));
+  if (macros.expansions[index].readAsText) PushTextSource(state, static_cast<int32_t>(index));
+}
+
+void LeaveExpansion(AssemblyState& state) {
+  if (PassTwoReadsSource(state) && state.macros.frameCount > 0) PopTextSource(state);
 }

@@ -16,5 +16,10 @@ void CaptureBodyLine(AssemblyState& state);
 // Pass one, at the end of a use's line, after its line-end record: the reader turns to the
 // expansion.
 void StartPendingExpansion(AssemblyState& state);
-// Pass two, at the record StartPendingExpansion wrote.
+// Pass one, once the reader has met the end of the expansion it reads: what may not run past
+// it (a conditional block) is closed, and the reader is back in the text that used the macro,
+// its next line's first token current.
+void EndExpansion(AssemblyState& state);
+// Pass two, at the records StartPendingExpansion and EndExpansion wrote.
 void TakeUpExpansion(AssemblyState& state);
+void LeaveExpansion(AssemblyState& state);

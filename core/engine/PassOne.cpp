@@ -133,13 +133,23 @@ void PassUntakenLines(AssemblyState& state) {
   if (level > state.options->machineLevel) QueueDiagnosticWithoutColumn(state, 45);
 }
 
+// The end of an expansion or of an included file is only a step back into the text that used
+// the macro or included the file; false once the assembly itself has ended. Out of the line
+// loop, which it would crowd.
+[[gnu::noinline]] bool ResumeEnclosingText(AssemblyState& state) {
+  // A file is never included from an expansion: the expansions end before their file.
+  while (state.sourceEnded && !state.endDirectiveSeen && state.macros.frameCount > 0) {
+    EndExpansion(state);
+  }
+  return ResumeIncludingFile(state);
+}
+
 }  // namespace
 
 void RunPassOne(AssemblyState& state) {
   SetUpPassOne(state);
   NextToken(state);
-  // The end of an included file is only a step back into the file that included it.
-  while (!state.sourceEnded || ResumeIncludingFile(state)) {
+  while (!state.sourceEnded || ResumeEnclosingText(state)) {
     StartStatement(state);
     if (state.macros.capturing) [[unlikely]] {
       CaptureBodyLine(state);
@@ -172,6 +182,9 @@ void SetUpPassOne(AssemblyState& state) {
   state.errorCount = 0;
   state.endDirectiveSeen = false;
   state.sourceFiles.clear();
+  state.sourceFileIndex.clear();
+  state.includedReads.clear();
+  state.inclusionsEntered = 0;
   RecordSourceFile(state, state.sourceFile, false);
 
   ResetCodeStream(state);

@@ -69,6 +69,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
     case ExtendedRecord::IncludeEnds:
     case ExtendedRecord::NotedDiagnostic: ExecuteFileRecord(state, kind); break;
     case ExtendedRecord::MacroExpansion: TakeUpExpansion(state); break;
+    case ExtendedRecord::ExpansionEnds: LeaveExpansion(state); break;
     case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
     default: ReportLossOfSync(); break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/state/AssemblyState.h"
@@ -52,9 +53,12 @@ std::vector<std::string> Targets(const AssemblyState& state) {
 
 // The source first, then each file read or looked for, each once.
 std::vector<std::string> Prerequisites(const AssemblyState& state) {
+  // A file both assembled and placed is named once, found by its path at once however many
+  // files the run read.
   std::vector<std::string> inputs;
-  auto add = [&inputs](const std::string& path) {
-    if (std::find(inputs.begin(), inputs.end(), path) == inputs.end()) inputs.push_back(path);
+  std::unordered_set<std::string_view> named;
+  auto add = [&inputs, &named](const std::string& path) {
+    if (named.insert(path).second) inputs.push_back(path);
   };
   for (const SourceFileEntry& file : state.sourceFiles) add(file.path);
   for (const std::string& path : state.missingFiles) add(path);

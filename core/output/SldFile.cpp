@@ -21,11 +21,6 @@ void StreamWideWord(AssemblyState& state, uint32_t value) {
   StreamPut(state, static_cast<uint8_t>(word & 0xFF));
 }
 
-uint32_t StreamGetLong(AssemblyState& state) {
-  const uint32_t high = StreamGetWord(state);
-  return high << 16 | StreamGetWord(state);
-}
-
 // The label's data field: no module, the name without its padding, no local part, then the
 // flags.
 std::string LabelData(const SymbolRecord& symbol, bool equate) {
@@ -90,8 +85,7 @@ void StreamSldLine(AssemblyState& state) {
   StreamPut(state, static_cast<uint8_t>(one.lineDefinitionCount));
   for (int i = 0; i < one.lineDefinitionCount; ++i) {
     const LineDefinition& definition = one.lineDefinitions[i];
-    StreamWideWord(state, definition.poolIndex >> 16);
-    StreamWideWord(state, definition.poolIndex & 0xFFFF);
+    StreamLong(state, definition.poolIndex);
     StreamPut(state, static_cast<uint8_t>(definition.form));
     StreamWideWord(state, definition.value);
   }
@@ -102,7 +96,6 @@ void ExecuteSldLineRecord(AssemblyState& state) {
   const uint16_t start = StreamGetWord(state);
   const uint16_t wideColumn = StreamGetWord(state);
   const uint8_t count = StreamGet(state);
-  const uint16_t base = state.passTwo.segmentBase;
   // An expanded line is placed at its use, with the body line as its definition.
   const SourcePlace place = CurrentSourcePlace(state);
   SldRecord record;
@@ -122,14 +115,16 @@ void ExecuteSldLineRecord(AssemblyState& state) {
     const bool address = form == DefinitionForm::Address;
     const std::string data = LabelData(*symbol, !address);
     record.page = address ? 0 : -1;
-    record.value = address ? static_cast<uint16_t>(value + base) : value;
+    // A label's value is its address within its segment: the address the program runs at,
+    // which a debugger's program counter holds, whatever the segment's load offset.
+    record.value = value;
     record.type = 'L';
     record.data = data;
     WriteSldRecord(state, record);
   }
   if ((flags & kInstructionFlag) != 0) {
     record.page = 0;
-    record.value = static_cast<uint16_t>(start + base);
+    record.value = start;
     record.type = 'T';
     record.data = {};
     WriteSldRecord(state, record);

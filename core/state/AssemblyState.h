@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "core/state/CpuBackend.h"
 #include "core/state/ExprEntry.h"
@@ -18,6 +19,9 @@
 
 constexpr int kBlockSize = 8192;
 constexpr int kSourceTail = 8;
+// Ctrl-Z: ends the source where it stands, and the reader gives it for ever after the last
+// byte of a file or of an expansion.
+constexpr uint8_t kEndOfFileChar = 26;
 constexpr int kMaxLabels = 32;
 constexpr int kErrorQueueSize = 256;
 constexpr int kSegmentSlots = 256;
@@ -25,7 +29,7 @@ constexpr int kSegmentSlots = 256;
 struct QueuedDiagnostic {
   uint8_t code = 0;
   uint8_t column = 0;
-  uint16_t note = 0;        // 1 + the index of a text shown after the message, or 0
+  uint32_t note = 0;        // 1 + the index of a text shown after the message, or 0
   uint32_t wideColumn = 0;  // the column without the 8-bit wrap, for the editor formats
 };
 
@@ -59,6 +63,8 @@ struct ReaderFile {
   int64_t editorLineStart = 0, lineBreakOffset = -1, breakSearchedTo = 0, columnAdjust = 0;
   EditorCarry blockCarry;
   HeldBlock heldBlocks[2];
+  uint64_t readChecksum = 0;
+  int64_t checkedBytes = -1;
 };
 
 // A file whose reading an .INCLUDE interrupted, and where in it the .INCLUDE stands.
@@ -66,6 +72,14 @@ struct IncludeFrame {
   ReaderFile reader;
   IncludeLevel level;
   size_t conditionDepth = 0;   // the .IF blocks open where the included file began
+  size_t inclusion = 0;        // the run's inclusions before this one, in either pass
+};
+
+// What pass one read of an included file, for pass two to read the same: its bytes, and the
+// checksum of their content.
+struct FileRead {
+  int64_t bytes = 0;
+  uint64_t checksum = 0;
 };
 
 struct WideEntryColumn {
@@ -110,11 +124,13 @@ struct ConditionalBlock {
   bool taking = false;       // the lines of its current branch are assembled
   bool branchTaken = false;  // no later branch may be taken: one was, or the block lies in one not taken
   bool elseSeen = false;
+  IncludeLevel written;      // the file and editor line its .IF is written in (editor lines only)
 };
 
 // The open blocks, innermost last, and the depth (from 1) of the outermost block whose branch
 // is not taken: 0 while every line is assembled. A unit that reads a file or an expansion
-// keeps the depth it began at, so that its end can close what it opened.
+// keeps the depth it began at: its lines cannot close a block opened below that depth, and
+// its end closes what it opened.
 struct ConditionalStack {
   std::vector<ConditionalBlock> blocks;
   size_t skipDepth = 0;
@@ -212,6 +228,11 @@ struct AssemblyState {
   // columnAtEnd is set where the end of the source set the column to 1.
   int64_t columnAdjust = 0;
   bool columnAtEnd = false;
+  // An included file: the checksum of what the reader read of it, over its first checkedBytes
+  // bytes at most (pass two: as many as pass one read); -1 for the source itself, which is not
+  // checked.
+  uint64_t readChecksum = 0;
+  int64_t checkedBytes = -1;
   // Pass one, editor formats: the wide column of the line's comment (0 while none was met)
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
@@ -234,6 +255,7 @@ struct AssemblyState {
   // Diagnostics of the current line, used from index 1.
   QueuedDiagnostic errorQueue[kErrorQueueSize + 1];
   int16_t errorCount = 0;
+  uint32_t diagnosticsQueued = 0;   // every one queued, kept or not: whether a step drew one
 
   // Record stream.
   uint8_t streamBuffer[kBlockSize];
@@ -284,13 +306,18 @@ struct AssemblyState {
   // Projects of many files: the files read, the file the reader is in, the files that
   // include it (innermost last), and an include pass one carries out after its line's end.
   std::vector<SourceFileEntry> sourceFiles;
+  // The index of each file in the table by the path it was opened by, and whether it was
+  // placed ("d") or assembled ("s") after it.
+  std::unordered_map<std::string, uint32_t> sourceFileIndex;
   // The files .INCLUDE or .INCBIN named and pass one found nowhere, where each was looked for
   // first: prerequisites of the --deps rule all the same.
   std::vector<std::string> missingFiles;
-  uint16_t currentFile = 0;
+  uint32_t currentFile = 0;
   std::vector<std::unique_ptr<IncludeFrame>> includeStack;
   std::unique_ptr<IncludeFrame> pendingInclude;
-  uint16_t pendingFile = 0;
+  uint32_t pendingFile = 0;
+  std::vector<FileRead> includedReads;   // pass one's reading of each inclusion, in order
+  size_t inclusionsEntered = 0;          // pass two
   bool endDirectiveSeen = false;   // .END, which ends the assembly from any file
   std::vector<std::string> diagnosticNotes;   // the texts QueuedDiagnostic::note names
 };

@@ -10,8 +10,11 @@
 #include "core/state/SourcePlace.h"
 
 constexpr int kMacroDepthLimit = 64;
-// All expansions of a run together: a fan of uses cannot fill the memory.
+// All expansions of a run together: a fan of uses cannot fill the memory. Each counts its text
+// and a fixed share besides, what keeping an expansion costs whatever its text, so that a fan
+// of uses without text is held to the same bound.
 constexpr size_t kMacroTextLimit = size_t{32} << 20;
+constexpr size_t kExpansionCost = 128;
 
 // A name as the symbol table holds it: 8 characters, upper-cased, blank-padded.
 struct MacroName {
@@ -20,7 +23,7 @@ struct MacroName {
 
 struct MacroDefinition {
   MacroName name;
-  uint16_t file = 0;                   // the file of its .MACRO line, by the run's file table
+  uint32_t file = 0;                   // the file of its .MACRO line, by the run's file table
   std::vector<MacroName> parameters;
   std::vector<MacroName> locals;
   std::vector<std::string> body;       // the lines between .MACRO and .ENDM, without line ends
@@ -37,9 +40,11 @@ struct MacroExpansion {
   IncludeLevel use;
   uint32_t useCharacters = 0, useScreen = 0;
   bool afterLastLine = false;          // the use's line is its file's last and has no line end
+  bool readAsText = false;             // pass one read its text (it had one): pass two reads it too
   size_t conditionDepth = 0;           // the .IF blocks open at the use
   std::string text;                    // the substituted body, CR LF after every line
 };
+static_assert(sizeof(MacroExpansion) <= kExpansionCost, "an expansion costs more than it counts");
 
 // One expansion being read: what it reads and the reader's block below it, put back when its
 // text is used up.
@@ -48,6 +53,7 @@ struct TextFrame {
   size_t chunkStart = 0;               // where in the text the reader's block begins
   size_t next = 0;                     // the text not yet in the block
   int32_t line = -1;                   // the line being read, from 0 (editor forms only)
+  bool ended = false;                  // used up or cut: the reader gives the end character
   std::unique_ptr<uint8_t[]> savedBlock;
   int32_t savedPos = 0, savedEnd = 0;
   uint8_t savedChar = 0;
@@ -58,7 +64,8 @@ struct MacroState {
   std::vector<MacroExpansion> expansions;
   std::vector<TextFrame> frames;       // kept for reuse; the first frameCount are in use
   int32_t frameCount = 0;
-  size_t textTotal = 0;
+  size_t textTotal = 0;                // every expansion's text and fixed cost, against the limit
+  std::string buildText;               // where an expansion's text is made
   uint32_t localCounter = 0;
   bool capturing = false;              // pass one is between .MACRO and .ENDM
   int32_t captureInto = -1;            // the definition taking the body, -1 to drop it

@@ -21,7 +21,7 @@ struct SourceFileEntry {
 // the file table, and that line as an editor numbers it (0 where the run counts no editor
 // lines). A macro expansion is one more level of the same kind.
 struct IncludeLevel {
-  uint16_t file = 0;
+  uint32_t file = 0;
   int64_t line = 0;
 };
 

@@ -112,6 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
                         " .IF 1\r\n .DB 1\r\n .IF 0\r\n .DB 2\r\n", {}, "01", {65, 65}},
         ConditionalCase{"SourceEndsInsideALineNotTaken",
                         " .IF 0\r\n .DB 2", {}, "", {65}},
+        // A block ends with the expansion that opened it, and the lines of a body cannot go on
+        // or close a block opened around the use.
+        ConditionalCase{"BlockNotTakenEndsWithTheExpansion",
+                        " .MACRO OPEN\r\n .IF 0\r\n .DB 1\r\n .ENDM\r\n OPEN\r\n .DB 2\r\n",
+                        {}, "02", {65}},
+        ConditionalCase{"BlockTakenEndsWithTheExpansion",
+                        " .MACRO OPEN\r\n .IF 1\r\n .DB 1\r\n .ENDM\r\n OPEN\r\n .DB 2\r\n"
+                        " .ENDIF\r\n",
+                        {}, "0102", {65, 63}},
+        ConditionalCase{"ElseInABodyLeavesTheUsersBlock",
+                        " .MACRO FLIP\r\n .ELSE\r\n .ENDM\r\n .IF 1\r\n .DB 1\r\n FLIP\r\n"
+                        " .DB 2\r\n .ENDIF\r\n",
+                        {}, "0102", {63}},
+        ConditionalCase{"ElseifInABodyLeavesTheUsersBlock",
+                        " .MACRO ALT\r\n .ELSEIF 1\r\n .DB 2\r\n .ENDM\r\n .IF 1\r\n .DB 1\r\n"
+                        " ALT\r\n .ENDIF\r\n",
+                        {}, "0102", {63}},
+        ConditionalCase{"EndifInABodyLeavesTheUsersBlock",
+                        " .MACRO CLOSE\r\n .ENDIF\r\n .ENDM\r\n .IF 1\r\n CLOSE\r\n .ELSE\r\n"
+                        " .DB 1\r\n .ENDIF\r\n",
+                        {}, "", {63}},
+        ConditionalCase{"BlocksOfNestedExpansionsEndWithEach",
+                        " .MACRO INNR\r\n .IF 0\r\n .ENDM\r\n .MACRO OUTR\r\n .IF 1\r\n INNR\r\n"
+                        " .DB 1\r\n .ENDIF\r\n .ENDM\r\n OUTR\r\n .DB 2\r\n",
+                        {}, "0102", {65}},
+        // A condition that draws a diagnostic is false: its value is what is left of a faulty
+        // expression.
+        ConditionalCase{"ConditionWithAFaultIsFalse",
+                        " .IF 2 ? 3\r\n .DB 1\r\n .ELSEIF 1/0\r\n .DB 2\r\n .ELSEIF (1\r\n"
+                        " .DB 3\r\n .ELSE\r\n .DB 4\r\n .ENDIF\r\n",
+                        {}, "04", {30, 22, 13, 11}},
         ConditionalCase{"IfdefWithoutAName",
                         " .IFDEF 5\r\n .DB 1\r\n .ENDIF\r\n .IFNDEF\r\n .DB 2\r\n .ENDIF\r\n",
                         {}, "", {67, 67}},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -249,7 +250,8 @@ TEST(Include, AFaultIsPlacedInItsOwnFileInEveryForm) {
 
 // A block of .IF ends with the file that opened it: one left open in an included file is a
 // fault there, and the including file's own blocks go on; an .INCLUDE in a branch not taken
-// is not opened, so a missing file there is no fault.
+// is not opened, so a missing file there is no fault. The editor forms name the file and line
+// of the .IF.
 TEST(Include, ConditionalBlocksEndWithTheirFile) {
   Project project;
   project.Source("main.asm", {"\t.IF 1", "\t.INCLUDE \"open.asm\"", "\t.IF 0",
@@ -260,8 +262,89 @@ TEST(Include, ConditionalBlocksEndWithTheirFile) {
     RunResult run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":2:\n"
-                          "open.asm:3: error: .IF without .ENDIF, opened in line 3 [65]\n");
+                          "open.asm:3: error: .IF without .ENDIF, opened in line open.asm:1 [65]\n");
     EXPECT_EQ(project.Read("MAIN.OBJ"), ":0100000000FF\r\n:00000001FF\r\n");
+    run = project.Run(program, {"main", "--quiet"});
+    EXPECT_EQ(run.output, " ***** .IF without .ENDIF, opened in line 3 in line      4,column=  0\n");
+  }
+}
+
+// The lines of an included file cannot go on or close a block of the file that includes it,
+// and a block it leaves open is a fault at its own end, not at the source's. The editor forms
+// name each .IF by its own file and line; the console counts the lines of every file.
+TEST(Include, AnIncludedFileCannotCloseTheIncludersBlock) {
+  Project project;
+  project.Source("main.asm", {"\t.IF 1", "\t.INCLUDE \"part.inc\"", "\tNOP", "\t.ENDIF"});
+  project.Source("part.inc", {"\tNOP", "\t.IF 1", "\t.ENDIF", "\t.ELSE", "\t.ENDIF", "\t.IF 1"});
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    RunResult run = project.Run(program, {"main", "--quiet"});
+    EXPECT_EQ(run.output,
+              " ***** .ELSEIF, .ELSE or .ENDIF without .IF in line      6,column=  2\n"
+              " ***** .ELSEIF, .ELSE or .ENDIF without .IF in line      7,column=  2\n"
+              " ***** .IF without .ENDIF, opened in line 8 in line      8,column=  0\n");
+    EXPECT_EQ(IntelDataHex(project.Read("MAIN.OBJ")), "0000");
+    run = project.Run(program, {"main", "--quiet", "--diagnostic-format=gnu"});
+    const std::string chain = "In file included from " + MainSource() + ":2:\n";
+    EXPECT_EQ(run.errors, chain + "part.inc:4:9: error: .ELSEIF, .ELSE or .ENDIF without .IF [63]\n" +
+                              chain + "part.inc:5:9: error: .ELSEIF, .ELSE or .ENDIF without .IF [63]\n" +
+                              chain + "part.inc:7: error: .IF without .ENDIF, opened in line part.inc:6 [65]\n");
+    run = project.Run(program, {"main", "--quiet", "--diagnostic-format=vc"});
+    EXPECT_EQ(run.errors, "part.inc(4,2): error 63: .ELSEIF, .ELSE or .ENDIF without .IF\n"
+                          "part.inc(5,2): error 63: .ELSEIF, .ELSE or .ENDIF without .IF\n"
+                          "part.inc(7): error 65: .IF without .ENDIF, opened in line part.inc:6\n");
+  }
+}
+
+// More files than a 16-bit index can number, each included once: every one is found and named
+// by its own path, in the editor forms, in the dependency file and in the listing's marks, and
+// a file already in the table is found again at once (no search through the table per file).
+TEST(IncludeLimits, MoreFilesThanSixteenBitsCanNumber) {
+  constexpr int kFiles = 65600;
+  Project project;
+  std::string main;
+  main.reserve(kFiles * 28);
+  fs::create_directories(project.scratch.dir / "f");
+  char name[32];
+  for (int i = 1; i <= kFiles; ++i) {
+    std::snprintf(name, sizeof name, "f/%05d.inc", i);
+    main += "\t.INCLUDE \"" + std::string(name) + "\"\n";
+    WriteFileText(project.scratch.dir / name, i == kFiles ? "\tFOO\n" : "; " + std::to_string(i) + "\n");
+  }
+  main += "\t.INCLUDE \"f/00001.inc\"\n";
+  project.Data("main.asm", main);
+  // The file table is the shared core's: one program shows it.
+  {
+    RunResult run = project.Run(kCrossZ80, {"main", "--quiet", "--deps", "--diagnostic-format=gnu"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "In file included from " + MainSource() + ":65600:\n"
+                          "f/65600.inc:1:11: warning: undefined opcode [20]\n");
+    const std::vector<std::string> rule = SplitLines(project.Read("MAIN.D"));
+    ASSERT_EQ(rule.size(), 2u + kFiles + 2u * kFiles) << "one prerequisite and one target each";
+    EXPECT_EQ(rule[kFiles + 1], " f/65600.inc");
+    const std::string listing = project.Read("MAIN.LST");
+    EXPECT_NE(listing.find("; file f/65600.inc\r\n"), std::string::npos);
+    EXPECT_NE(listing.find("; end of file f/65600.inc\r\n"), std::string::npos);
+  }
+}
+
+// More noted diagnostics than a 16-bit number can count: each names its own file, on the
+// console in pass one and in the listing.
+TEST(IncludeLimits, EveryNotedDiagnosticNamesItsOwnFile) {
+  constexpr int kMissing = 65540;
+  Project project;
+  std::string main;
+  for (int i = 1; i <= kMissing; ++i) main += " .INCLUDE \"m" + std::to_string(i) + "\"\n";
+  project.Data("main.asm", main);
+  RunResult run = project.Run(kCrossZ80, {"main", "--quiet"});
+  const std::vector<std::string> console = SplitLines(run.output, "\n");
+  ASSERT_EQ(console.size(), static_cast<size_t>(kMissing));
+  EXPECT_EQ(console[65534], " ***** file not found: \"m65535\" in line  65535,column= 11");
+  EXPECT_EQ(console[65535], " ***** file not found: \"m65536\" in line  65536,column= 11");
+  EXPECT_EQ(console.back(), " ***** file not found: \"m65540\" in line  65540,column= 11");
+  const std::string listing = project.Read("MAIN.LST");
+  for (const char* last : {"\"m65535\"", "\"m65536\"", "\"m65540\""}) {
+    EXPECT_EQ(CountMatches(listing, std::string("file not found: ") + last + "\r\n"), 1) << last;
   }
 }
 

@@ -201,4 +201,85 @@ TEST(MacroDiagnostics, PassTwoFaultInsideABodyIsShownAtTheUse) {
   }
 }
 
+// A string left open in an argument ends with the expansion, as one ends with an included
+// file: the lines after the use are assembled and listed beside their own bytes, and a run with
+// the listing and one with -L report the same diagnostics at the same lines.
+TEST(MacroText, AStringEndsWithItsExpansion) {
+  const std::string source =
+      " .MACRO PUT, T\r\n .DB T\r\n NOP\r\n .ENDM\r\n PUT \"ab\r\n NOP\r\n .DW LATER\r\n"
+      " .DB 9\r\n";
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    ScratchAssembly listed = AssembleInScratch(program, source, {"--quiet", "-S"});
+    EXPECT_EQ(listed.run.output,
+              " ***** string > 255 characters in line      6,column= 16\n"
+              "undefined symbol on second pass on line:000008 column:6\n");
+    EXPECT_EQ(IntelDataHex(listed.object), "61620D0A204E4F500D0A00000009");
+    EXPECT_EQ(SplitLines(listed.listing),
+              (std::vector<std::string>{
+                  "000001 0000                   .MACRO PUT, T",
+                  "000002 0000                   .DB T",
+                  "000003 0000                   NOP",
+                  "000004 0000                   .ENDM",
+                  "000005 0000                   PUT \"ab",
+                  "000006+0000 61620D0A204E4F50  .DB \"ab",
+                  "       0008 0D0A            ",
+                  "                                            ^",
+                  "  *****  Warning  ***** string > 255 characters",
+                  "000007 000A 00                NOP",
+                  "000008 000B 0000              .DW LATER",
+                  "                                  ^",
+                  "  *****  Warning  ***** undefined symbol on second pass",
+                  "000009 000D 09                .DB 9",
+                  ""}));
+    ScratchAssembly unlisted = AssembleInScratch(program, source, {"--quiet", "-L"});
+    EXPECT_EQ(unlisted.run.output, listed.run.output);
+    EXPECT_EQ(unlisted.object, listed.object);
+  }
+}
+
+// A fan of empty macros: each level uses the one below sixteen times, so that one use at the
+// top would make 16^6 expansions of no text. Each expansion costs its share of the cap besides
+// its text, so the run ends its expansions with 77 and its memory stays small (the bound is
+// generous: a few tens of MiB are expected).
+TEST(MacroLimits, AFanOfEmptyUsesEndsAtTheCap) {
+  std::string source = " .MACRO F0\r\n .ENDM\r\n";
+  for (int level = 1; level <= 6; ++level) {
+    source += " .MACRO F" + std::to_string(level) + "\r\n";
+    for (int use = 0; use < 16; ++use) source += " F" + std::to_string(level - 1) + "\r\n";
+    source += " .ENDM\r\n";
+  }
+  source += " F6\r\n .DB 1\r\n";
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    for (const char* listing : {"+L", "-L"}) {
+      ScratchFolder scratch;
+      scratch.Write("TEST.ASM", source);
+      RunResult run = RunProgramLimited(program, {"TEST", listing, "--quiet"}, scratch.dir, -1, 120);
+      EXPECT_EQ(run.exitStatus, 0) << run.errors;
+      EXPECT_EQ(CountMatches(run.output, "macro expansions too long"), 1) << run.output;
+      EXPECT_EQ(CountMatches(run.output, "\n"), 1) << run.output;
+      EXPECT_EQ(IntelDataHex(scratch.Read("TEST.OBJ")), "01");
+      EXPECT_LT(run.peakRssKiB, 200 * 1024) << listing;
+    }
+  }
+}
+
+// A block of .IF left open in a body is a fault where the expansion ends; the editor forms
+// show it at the use, name the .IF by its line in the body's file, and note the body.
+TEST(MacroDiagnostics, BlockLeftOpenInABodyInEveryForm) {
+  const std::string source = " .MACRO OPEN\r\n .IF 1\r\n .DB 1\r\n .ENDM\r\n NOP\r\n OPEN\r\n"
+                             " .DB 2\r\n";
+  for (const std::string& program : kEachProgram) {
+    SCOPED_TRACE(program);
+    ScratchAssembly result = AssembleInScratch(program, source, {"--quiet"});
+    EXPECT_EQ(result.run.output,
+              " ***** .IF without .ENDIF, opened in line 7 in line      8,column=  0\n");
+    EXPECT_EQ(IntelDataHex(result.object), "000102");
+    result = AssembleInScratch(program, source, {"--quiet", "--diagnostic-format=gnu"});
+    EXPECT_EQ(result.run.errors, "TEST.ASM:6:2: error: .IF without .ENDIF, opened in line TEST.ASM:2 [65]\n"
+                                 "TEST.ASM:3: note: in the body of macro OPEN\n");
+  }
+}
+
 }  // namespace

@@ -217,14 +217,15 @@ TEST(ClosedPipe, StopsTheRunAndRemovesItsOutputs) {
   RemoveScratchDir(dir);
 }
 
-// The source cut short while pass two copies it into the listing: one line and status 2, the
-// outputs removed, instead of a listing that stops early without a word.
-TEST(ShortenedSource, PassTwoSaysSoAndEndsWithStatusTwo) {
-  if (!Host().interrupts) GTEST_SKIP() << "this host's tests cannot stop a child";
-  fs::path dir = MakeScratchDir();
+// Runs crossz80 on BIG.ASM of 200,000 lines in `dir`, with `tail` after them: the run is
+// stopped once pass two has begun (the listing's first block is written), `change` alters its
+// files, and the run goes on. Returns the outcome and leaves in `left` the names in `dir`.
+ChildOutcome RunChangedInPassTwo(const fs::path& dir, const std::string& tail,
+                                 void (*change)(const ChildProgram& stopped),
+                                 std::vector<std::string>& left) {
   std::string source;
   for (int i = 0; i < 200000; ++i) source += "        NOP\r\n";
-  WriteFileText(dir / "BIG.ASM", source);
+  WriteFileText(dir / "BIG.ASM", source + tail);
   ChildProgram child;
   child.program = kCrossZ80;
   child.args = {"BIG", "--quiet"};
@@ -232,16 +233,47 @@ TEST(ShortenedSource, PassTwoSaysSoAndEndsWithStatusTwo) {
   child.watchdogSeconds = kWatchdogSeconds;
   child.interruptSignal = kStop;
   child.interruptWhenFile = (dir / "BIG.LST").string();
-  child.interruptAtBytes = 1;  // the listing's first block: pass two has begun
-  child.duringInterrupt = [](const ChildProgram& stopped) {
-    fs::resize_file(fs::path(stopped.directory) / "BIG.ASM", 130);
-  };
+  child.interruptAtBytes = 1;
+  child.duringInterrupt = change;
   ChildOutcome outcome = RunChildProgram(child);
+  for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
+  return outcome;
+}
+
+// The source cut short while pass two copies it into the listing: one line and status 2, the
+// outputs removed, instead of a listing that stops early without a word.
+TEST(ShortenedSource, PassTwoSaysSoAndEndsWithStatusTwo) {
+  if (!Host().interrupts) GTEST_SKIP() << "this host's tests cannot stop a child";
+  fs::path dir = MakeScratchDir();
+  std::vector<std::string> left;
+  ChildOutcome outcome = RunChangedInPassTwo(dir, "", [](const ChildProgram& stopped) {
+    fs::resize_file(fs::path(stopped.directory) / "BIG.ASM", 130);
+  }, left);
   EXPECT_EQ(outcome.exitStatus, 2);
   EXPECT_EQ(outcome.errors, "cannot read file BIG.ASM: the file became shorter during the assembly\n");
-  std::vector<std::string> left;
-  for (const auto& [name, text] : DirectoryContents(dir)) left.push_back(name);
   EXPECT_EQ(left, std::vector<std::string>{"BIG.ASM"});
+  RemoveScratchDir(dir);
+}
+
+// An included file rewritten while the run is stopped in pass two, before pass two reads it
+// again, to other bytes of the same size with its old modification time (as cp -p or touch -r
+// leave a file): pass two finds that what it reads is not what pass one read, says so in one
+// line and ends with status 2, its outputs removed, instead of listing text never assembled.
+TEST(RewrittenInclude, PassTwoFindsOtherBytesOfTheSameSizeAndTime) {
+  if (!Host().interrupts) GTEST_SKIP() << "this host's tests cannot stop a child";
+  fs::path dir = MakeScratchDir();
+  WriteFileText(dir / "part.inc", "        .DB 1\r\n");
+  std::vector<std::string> left;
+  ChildOutcome outcome = RunChangedInPassTwo(dir, "        .INCLUDE \"part.inc\"\r\n",
+                                             [](const ChildProgram& stopped) {
+    const fs::path part = fs::path(stopped.directory) / "part.inc";
+    const fs::file_time_type written = fs::last_write_time(part);
+    WriteFileText(part, "        .DB 2\r\n");
+    fs::last_write_time(part, written);
+  }, left);
+  EXPECT_EQ(outcome.exitStatus, 2);
+  EXPECT_EQ(outcome.errors, "cannot read file part.inc: it changed while it was being assembled\n");
+  EXPECT_EQ(left, (std::vector<std::string>{"BIG.ASM", "part.inc"}));
   RemoveScratchDir(dir);
 }
 

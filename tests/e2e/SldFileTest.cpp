@@ -129,8 +129,8 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Every record of the map against a source of CR LF lines assembled without load offsets: the
-// instruction starts at the listing's address of a line with code, labels at the listing's
+// Every record of the map against a source of CR LF lines: the instruction starts at the
+// listing's address of a line with code, labels at the listing's
 // address (or value, for an equate), each at the column where its line's statement begins,
 // on a line that names it. One line per mismatch.
 std::string CheckAgainstListing(const SldMap& map, const std::string& source,
@@ -273,17 +273,21 @@ TEST(SldFile, EmptyProgramHasOnlyTheModel) {
   }
 }
 
-// Segments load at their offsets: every instruction start and label is an address the object
-// file loads, and each instruction's first byte is loaded there.
-TEST(SldFile, SegmentsAtTheirLoadAddresses) {
-  const std::string source = CrLf({"        .SEGMENT DATA, 1000H", "        LD      A,1",
-                                   "        DATA", "COUNT:  .DB     0", "NEXT:   LD      A,(COUNT)",
-                                   "        .CODE", "        LD      (COUNT),A"});
+// Segments with a load offset: the map gives the addresses the program runs at, those the
+// listing shows, as a debugger's program counter holds them; the object file adds the offset
+// only where it loads the bytes. Each instruction's first byte is loaded at its address plus
+// the segment's offset.
+TEST(SldFile, SegmentsAtTheirRunAddresses) {
+  const std::vector<std::string> lines = {"        .SEGMENT DATA, 1000H", "        LD      A,1",
+                                          "        DATA", "COUNT:  .DB     0", "NEXT:   LD      A,(COUNT)",
+                                          "        .CODE", "        LD      (COUNT),A"};
+  const std::string source = CrLf(lines);
   Assembly made = Assemble(kCrossZ80, source);
   EXPECT_EQ(made.sld, Lf({kVersionLine, kModelLine, "TEST.ASM|2:9||0|0|0|T|",
-                          "TEST.ASM|4:1||0|0|4096|L|,COUNT,,+used",
-                          "TEST.ASM|5:1||0|0|4097|L|,NEXT,", "TEST.ASM|5:1||0|0|4097|T|",
+                          "TEST.ASM|4:1||0|0|0|L|,COUNT,,+used",
+                          "TEST.ASM|5:1||0|0|1|L|,NEXT,", "TEST.ASM|5:1||0|0|1|T|",
                           "TEST.ASM|7:9||0|0|2|T|"}));
+  EXPECT_EQ(CheckAgainstListing(ReadSld(made.sld), source, made.listing), "") << made.sld;
   ObjectBytes loaded = ParseIntelHex(made.object);
   ASSERT_TRUE(loaded.ok);
   std::map<long, int> byteAt;
@@ -292,11 +296,12 @@ TEST(SldFile, SegmentsAtTheirLoadAddresses) {
   SldMap map = ReadSld(made.sld);
   ASSERT_EQ(map.fault, "");
   for (const SldRecord& record : map.records) {
-    if (record.type != "T" && record.type != "L") continue;
-    ASSERT_EQ(byteAt.count(record.value), 1u) << record.value << " is not loaded";
-    if (record.type == "T") {
-      EXPECT_EQ(byteAt[record.value], std::stoi(listed[record.line].code.substr(0, 2), nullptr, 16));
-    }
+    if (record.type != "T") continue;
+    // The lines of DATA (3 to 5) load at 1000H beyond their addresses.
+    const long offset = record.line >= 3 && record.line <= 5 ? 0x1000 : 0;
+    ASSERT_EQ(byteAt.count(record.value + offset), 1u) << record.value << " is not loaded";
+    EXPECT_EQ(byteAt[record.value + offset],
+              std::stoi(listed[record.line].code.substr(0, 2), nullptr, 16));
   }
 }
 
