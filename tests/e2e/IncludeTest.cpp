@@ -300,6 +300,9 @@ TEST(Include, AnIncludedFileCannotCloseTheIncludersBlock) {
 // by its own path, in the editor forms, in the dependency file and in the listing's marks, and
 // a file already in the table is found again at once (no search through the table per file).
 TEST(IncludeLimits, MoreFilesThanSixteenBitsCanNumber) {
+  // The file table is the shared core's, the same on every host; under wine opening 65,600
+  // files takes many minutes, so a host with drive letters leaves this to the others.
+  if (Host().driveLetters) GTEST_SKIP() << "65,600 files are too slow to open on this host; the file table is checked on Linux";
   constexpr int kFiles = 65600;
   Project project;
   std::string main;
