@@ -65,3 +65,14 @@ void ConsoleErrorLine(std::string_view text) {
 }
 
 void ConsoleCapture(std::string* sink) { captureSink = sink; }
+
+long ConsoleReadSome(char* buffer, size_t count) {
+  PrepareOnce();
+  return ReadStandardInputSome(buffer, count);
+}
+
+void ConsoleSendBytes(std::string_view bytes) {
+  PrepareOnce();
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}

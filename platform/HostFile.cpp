@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include "platform/Console.h"
 #include "platform/HostSystem.h"
@@ -20,9 +22,48 @@ void ReportFailure(const char* operation, std::string_view name, const std::stri
   std::fflush(stderr);
 }
 
+// A file becomes one held in memory, opened at its start.
+void HoldInMemory(HostFile& file, std::string_view name, std::string_view hostPath) {
+  if (IsOpen(file)) CloseFile(file);
+  file.name.assign(name);
+  file.hostPath.assign(hostPath);
+  file.textLength = 0;
+  file.handle = kMemoryHandle;
+  file.memoryText.reset();
+  file.memoryData.reset();
+  file.memoryPosition = 0;
+  file.memoryVersion = 0;
+}
+
+bool WritesInMemory(const HostFile& file) { return file.overlay != nullptr; }
+
+// An output of a run in memory is read by nobody: its bytes are dropped as they come. Spill
+// data, which the run reads back, is kept.
+bool MemoryWrite(HostFile& file, const void* buffer, size_t count) {
+  if (!file.memoryData) {
+    file.memoryPosition += count;
+    return true;
+  }
+  std::string& data = *file.memoryData;
+  if (data.size() < file.memoryPosition + count) data.resize(file.memoryPosition + count);
+  std::memcpy(data.data() + file.memoryPosition, buffer, count);
+  file.memoryPosition += count;
+  return true;
+}
+
+const std::string* MemoryContent(const HostFile& file) {
+  if (file.memoryText) return file.memoryText.get();
+  return file.memoryData.get();
+}
+
 // A text that does not fit where the file may fall short is dropped after the report.
 bool FlushText(HostFile& file) {
   if (file.textLength == 0) return true;
+  if (InMemory(file)) {
+    MemoryWrite(file, file.textBuffer, file.textLength);
+    file.textLength = 0;
+    return true;
+  }
   if (!WriteAll(file.handle, file.textBuffer, file.textLength)) {
     if (file.shortWriteEndsRun) return false;
     ReportIncompleteFile(file, "write");
@@ -37,6 +78,13 @@ bool IsOpen(const HostFile& file) { return file.handle != kNoHandle; }
 
 bool CloseFile(HostFile& file) {
   if (file.handle == kNoHandle) return true;
+  if (InMemory(file)) {
+    file.handle = kNoHandle;
+    file.textLength = 0;
+    file.memoryText.reset();
+    file.memoryData.reset();
+    return true;
+  }
   bool flushed = FlushText(file);
   long flushFailure = LastFailureCode();
   bool closed = CloseHandleOf(file.handle);
@@ -58,6 +106,92 @@ bool OneFile(const FileIdentity& first, const FileIdentity& second) {
   if (first.exists != second.exists) return false;
   if (!first.exists) return first.fullPath == second.fullPath;
   return first.plain && second.plain && first.volume == second.volume && first.index == second.index;
+}
+
+bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+  if (file.overlay == nullptr) return DiskOpenHostPathForReading(file, hostPath);
+  FileOverlay& overlay = *file.overlay;
+  const OverlayText* held = FindOverlayText(overlay, hostPath);
+  if (held == nullptr) {
+    // Read whole at its first open, so that the second pass and every later open of the run
+    // see the same bytes, and no read of it can fail once the run has begun.
+    if (!DiskOpenHostPathForReading(file, hostPath)) return false;
+    if (!DiskIsRegularFile(file)) return true;
+    auto text = std::make_shared<std::string>();
+    char block[8192];
+    long got;
+    while ((got = DiskReadBlock(file, block, sizeof block)) > 0) text->append(block, static_cast<size_t>(got));
+    const long long modified = DiskStampOf(file).modified;
+    if (got < 0) return true;   // the host's reads report the failure as for any file
+    held = &(overlay.diskCopies[NormalHostPath(hostPath)] = {std::move(text), modified});
+  }
+  HoldInMemory(file, hostPath, hostPath);
+  file.memoryText = held->text;
+  file.memoryVersion = held->version;
+  return true;
+}
+
+bool CreateEmpty(HostFile& file, std::string_view dosName) {
+  if (!WritesInMemory(file)) return DiskCreateEmpty(file, dosName);
+  HoldInMemory(file, dosName, dosName);
+  return true;
+}
+
+bool OpenForAppend(HostFile& file, std::string_view dosName) {
+  return WritesInMemory(file) ? CreateEmpty(file, dosName) : DiskOpenForAppend(file, dosName);
+}
+
+bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
+  if (!WritesInMemory(file)) return DiskCreateSpillFile(file, folder, label);
+  HoldInMemory(file, label, "");
+  file.memoryData = std::make_shared<std::string>();
+  return true;
+}
+
+bool RewindFile(HostFile& file) {
+  if (!InMemory(file)) return DiskRewindFile(file);
+  file.memoryPosition = 0;
+  return true;
+}
+
+long ReadBlock(HostFile& file, void* buffer, size_t count) {
+  if (!InMemory(file)) return DiskReadBlock(file, buffer, count);
+  const std::string* content = MemoryContent(file);
+  if (content == nullptr || file.memoryPosition >= content->size()) return 0;
+  size_t take = content->size() - file.memoryPosition;
+  if (take > count) take = count;
+  std::memcpy(buffer, content->data() + file.memoryPosition, take);
+  file.memoryPosition += take;
+  return static_cast<long>(take);
+}
+
+long WriteBlock(HostFile& file, const void* buffer, size_t count) {
+  if (!InMemory(file)) return DiskWriteBlock(file, buffer, count);
+  return MemoryWrite(file, buffer, count) ? static_cast<long>(count) : -1;
+}
+
+bool IsRegularFile(const HostFile& file) { return InMemory(file) || DiskIsRegularFile(file); }
+
+long long FileSizeOf(const HostFile& file) {
+  if (!InMemory(file)) return DiskFileSizeOf(file);
+  const std::string* content = MemoryContent(file);
+  return content == nullptr ? 0 : static_cast<long long>(content->size());
+}
+
+FileStamp StampOf(const HostFile& file) {
+  if (!InMemory(file)) return DiskStampOf(file);
+  return {FileSizeOf(file), file.memoryVersion};
+}
+
+bool SameOpenFile(const HostFile& first, const HostFile& second) {
+  if (!InMemory(first) && !InMemory(second)) return DiskSameOpenFile(first, second);
+  return InMemory(first) && InMemory(second) && first.memoryText != nullptr &&
+         first.memoryText == second.memoryText;
+}
+
+DateTime ModificationTime(const HostFile& file) {
+  if (!InMemory(file)) return DiskModificationTime(file);
+  return LocalDateTime(std::time(nullptr));
 }
 
 DateTime DateTimeOf(const std::tm& local) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <memory>
 #include <string_view>
+#include "platform/FileOverlay.h"
 
 struct DateTime {
   uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -27,7 +29,18 @@ struct HostFile {
   // reports the file once with ReportIncompleteFile and lets the run go on to status 2.
   bool shortWriteEndsRun = true;
   bool fellShort = false;
+  // A run with an overlay reads its buffers and writes every file in memory: the file's text
+  // (read-only) or data (written), and where the next transfer starts.
+  FileOverlay* overlay = nullptr;
+  std::shared_ptr<const std::string> memoryText;
+  std::shared_ptr<std::string> memoryData;
+  size_t memoryPosition = 0;
+  long long memoryVersion = 0;
 };
+
+// The handle of a file held in memory.
+constexpr intptr_t kMemoryHandle = -2;
+inline bool InMemory(const HostFile& file) { return file.handle == kMemoryHandle; }
 
 // Maps a DOS-form name to a host path. On POSIX each backslash becomes '/' and, with
 // forReading set and the mapped path missing, each component is matched case-insensitively in

@@ -42,3 +42,26 @@ void PrepareStandardStreams();
 bool IsWritableFolder(const std::string& hostPath);
 // The host path names a folder (files may be looked for in it); false with the reason kept.
 bool IsFolder(const std::string& hostPath);
+
+struct HostFile;
+struct FileStamp;
+struct DateTime;
+
+// The host's own forms of the HostFile.h calls that a file held in memory answers itself
+// (FileOverlay.h); HostFile.cpp calls them for files on the disk.
+bool DiskOpenHostPathForReading(HostFile& file, std::string_view hostPath);
+bool DiskCreateEmpty(HostFile& file, std::string_view dosName);
+bool DiskCreateSpillFile(HostFile& file, std::string_view folder, std::string_view label);
+bool DiskOpenForAppend(HostFile& file, std::string_view dosName);
+bool DiskRewindFile(HostFile& file);
+long DiskReadBlock(HostFile& file, void* buffer, size_t count);
+long DiskWriteBlock(HostFile& file, const void* buffer, size_t count);
+bool DiskIsRegularFile(const HostFile& file);
+long long DiskFileSizeOf(const HostFile& file);
+FileStamp DiskStampOf(const HostFile& file);
+bool DiskSameOpenFile(const HostFile& first, const HostFile& second);
+DateTime DiskModificationTime(const HostFile& file);
+
+// Reads what standard input holds now, waiting only while it holds nothing: the bytes read,
+// 0 at its end, -1 on a failure.
+long ReadStandardInputSome(char* buffer, size_t count);

@@ -78,6 +78,14 @@ constexpr LongOptionRow kLongOptions[] = {
        if (request != LongOptionOutcome::Help) request = LongOptionOutcome::Version;
        return "";
      }},
+#ifdef CROSS8_LANGUAGE_SERVER
+    {"--lsp", false, "--lsp",
+     "be a language server for an editor on\nstandard input and output (see the manual)",
+     [](Options&, LongOptionOutcome& request, std::string_view) -> std::string {
+       if (request == LongOptionOutcome::Run) request = LongOptionOutcome::LanguageServer;
+       return "";
+     }},
+#endif
     {"--quiet", false, "--quiet", "no banner, progress or summary lines;\ndiagnostics still shown",
      [](Options& options, LongOptionOutcome&, std::string_view) -> std::string {
        options.quiet = true;
@@ -453,7 +461,9 @@ LongOptionOutcome TakeLongOptions(Options& options, int argc, char** argv,
     std::string wrong = ApplyLongOption(options, request, argc, argv, i);
     if (!wrong.empty() && problem.empty()) problem = wrong;
   }
-  if (problem.empty() && request == LongOptionOutcome::Run) problem = CheckImageOptions(options);
+  if (problem.empty() && request != LongOptionOutcome::Help && request != LongOptionOutcome::Version) {
+    problem = CheckImageOptions(options);
+  }
   return problem.empty() ? request : LongOptionOutcome::Refused;
 }
 

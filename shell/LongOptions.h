@@ -8,7 +8,7 @@
 #include "core/state/CpuBackend.h"
 #include "core/state/Options.h"
 
-enum class LongOptionOutcome { Run, Help, Version, Refused };
+enum class LongOptionOutcome { Run, Help, Version, Refused, LanguageServer };
 
 // Sets the long options' fields of `options` and leaves in `remaining` the program name and the
 // other arguments, in order. A long option that takes a value reads it after "=" or, without

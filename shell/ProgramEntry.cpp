@@ -15,6 +15,9 @@
 #include "shell/CommandLine.h"
 #include "shell/LongOptions.h"
 #include "shell/StampLine.h"
+#ifdef CROSS8_LANGUAGE_SERVER
+#include "lsp/StdioLoop.h"
+#endif
 
 namespace {
 
@@ -33,6 +36,45 @@ std::string OutputClashOfOptions(const Options& options, const HostFile& source)
   return FindOutputClash(OutputsOfOptions(options), source, {});
 }
 
+#ifdef CROSS8_LANGUAGE_SERVER
+// The options of every assembly the server makes: the long options that change what a source
+// means, read as for a batch run; the switches and a source name have no place here.
+std::string PrepareServerOptions(Options& options, const std::vector<char*>& arguments,
+                                 const CpuBackend& backend) {
+  if (arguments.size() > 1) return std::string("--lsp takes long options only, not ") + arguments[1];
+  options.maxMachineLevel = options.undocumented ? kUndocumentedLevel : 1;
+  std::string badDefine = ReadDefinedNames(options, backend);
+  if (!badDefine.empty()) return badDefine;
+  SetDefaultOptions(options);
+  return "";
+}
+
+// The client's settings: the same long options, over those the server was started with.
+std::string ReadServerArguments(Options& options, const std::vector<std::string>& given,
+                                const CpuBackend& backend) {
+  std::vector<std::string> texts = {backend.programName};
+  texts.insert(texts.end(), given.begin(), given.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  std::vector<char*> remaining;
+  std::string problem;
+  const LongOptionOutcome outcome =
+      TakeLongOptions(options, static_cast<int>(argv.size()), argv.data(), remaining, problem);
+  if (outcome == LongOptionOutcome::Refused) return problem;
+  if (outcome != LongOptionOutcome::Run) return "only options that change what a source means are settings";
+  return PrepareServerOptions(options, remaining, backend);
+}
+
+int ServeLanguage(Options& options, const std::vector<char*>& arguments, const CpuBackend& backend) {
+  std::string problem = PrepareServerOptions(options, arguments, backend);
+  if (!problem.empty()) {
+    PrintLongOptionProblem(backend, problem);
+    return kExitTrouble;
+  }
+  return RunLanguageServer(options, backend, ReadServerArguments);
+}
+#endif
+
 }  // namespace
 
 int Main(int argc, char** argv, const CpuBackend& backend) {
@@ -44,6 +86,12 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
     case LongOptionOutcome::Help: PrintHelp(backend); ConsoleFlush(); return kExitComplete;
     case LongOptionOutcome::Version: PrintVersion(backend); ConsoleFlush(); return kExitComplete;
     case LongOptionOutcome::Refused: PrintLongOptionProblem(backend, problem); return kExitTrouble;
+    case LongOptionOutcome::LanguageServer:
+#ifdef CROSS8_LANGUAGE_SERVER
+      return ServeLanguage(options, arguments, backend);
+#else
+      return kExitTrouble;
+#endif
   }
   InstallInterruptCleanup();
   int count = static_cast<int>(arguments.size());

@@ -14,4 +14,5 @@ const CpuBackend kI8085Backend = {
     AssembleI8085Instruction,
     CompleteI8085Record,
     &kI8085ReservedWords,
+    {{147, 156}, {0, 0}},
 };

@@ -13,4 +13,5 @@ const CpuBackend kZ80Backend = {
     Z80AssembleInstruction,
     Z80CompleteCpuRecord,
     &kZ80ReservedWords,
+    {{67, 90}, {168, 172}},
 };

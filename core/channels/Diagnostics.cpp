@@ -153,7 +153,48 @@ void ReportIncludeChain(const AssemblyState& state) {
   }
 }
 
+// The same diagnostic as data, for the language service: what the editor form of Visual
+// Studio shows, with the include chain and the macro body lines of GCC's form.
+void RecordForService(AssemblyState& state, const QueuedDiagnostic& entry) {
+  DiagnosticRecord record;
+  record.code = entry.code;
+  record.severity = MessageClass(entry.code);
+  record.text = DiagnosticText(state, entry);
+  const SourcePlace at = CurrentSourcePlace(state);
+  record.path.assign(at.path);
+  record.line = at.line;
+  record.column = CurrentSourceColumns(state, entry.wideColumn).characters;
+  const auto& stack = state.includeStack;
+  for (size_t level = stack.size(); level-- > 0;) {
+    const IncludeLevel& from = stack[level]->level;
+    record.includedFrom.push_back({state.sourceFiles[from.file].path, from.line});
+  }
+  int32_t expansion = state.lineOrigin;
+  int32_t bodyLine = state.lineOriginLine;
+  while (expansion >= 0) {
+    const MacroExpansion& made = state.macros.expansions[static_cast<size_t>(expansion)];
+    const MacroDefinition& definition = state.macros.definitions[static_cast<size_t>(made.definition)];
+    const SourcePlace body = BodyLinePlace(state, expansion, bodyLine);
+    std::string_view name(definition.name.text, 8);
+    record.macroBodies.push_back({std::string(body.path), body.line});
+    record.macroNames.emplace_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    bodyLine = made.parentLine;
+    expansion = made.parent;
+  }
+  if (state.lineOrigin < 0 && !state.options->undocumented) {
+    const std::string name = EditorNameAt(state, entry.wideColumn);
+    if (IsUndocumentedName(state, name)) {
+      record.notes.push_back(name + " is a name of the undocumented instructions; --undocumented enables it");
+    }
+  }
+  state.records->diagnostics.push_back(std::move(record));
+}
+
 void ReportToEditor(AssemblyState& state, const QueuedDiagnostic& entry) {
+  if (state.records != nullptr) {
+    RecordForService(state, entry);
+    return;
+  }
   const int code = entry.code;
   const uint32_t wideColumn = entry.wideColumn;
   const char* kind = MessageClass(code) == 'E' ? "error" : "warning";

@@ -81,6 +81,7 @@ std::string FirstPlaceLooked(const AssemblyState& state, std::string_view writte
 }
 
 FileSearch FindNamedFile(AssemblyState& state, std::string_view written, HostFile& file) {
+  file.overlay = state.overlay;
   if (written.empty()) return FileSearch::Missing;
   if (IsAbsoluteHostPath(written)) return TryPath(std::string(written), file);
   FileSearch result = TryPath(FirstPlaceLooked(state, written), file);

@@ -9,6 +9,7 @@
 #include "core/channels/SourceReader.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
@@ -85,6 +86,7 @@ void PushBlock(AssemblyState& state, bool taking, bool branchTaken) {
   ConditionalBlock block{state.lineCount + 1, taking, branchTaken, false, {}};
   if (state.countEditorLines) block.written = WrittenLineLevel(state);
   state.conditions.blocks.push_back(block);
+  if (state.records != nullptr) NoteBlockOpen(state);
 }
 
 // The blocks open where the text of the current line began (the file it stands in, or the
@@ -130,6 +132,7 @@ void ContinueBlock(AssemblyState& state, ExtendedDirective directive) {
     NextToken(state);
     conditions.blocks.pop_back();
     conditions.skipDepth = 0;
+    if (state.records != nullptr) NoteBlockClose(state);
     return;
   }
   if (block.elseSeen) {
@@ -163,7 +166,10 @@ void FollowNesting(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::Ifndef:
       PushBlock(state, false, true);
       break;
-    case ExtendedDirective::Endif: conditions.blocks.pop_back(); break;
+    case ExtendedDirective::Endif:
+      conditions.blocks.pop_back();
+      if (state.records != nullptr) NoteBlockClose(state);
+      break;
     case ExtendedDirective::Else:
     case ExtendedDirective::Elseif: {
       ConditionalBlock& block = conditions.blocks.back();

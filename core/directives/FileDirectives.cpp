@@ -12,6 +12,7 @@
 #include "core/directives/ConditionalAssembly.h"
 #include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
@@ -44,6 +45,7 @@ bool ReadQuotedName(AssemblyState& state, std::string& name, uint8_t& column) {
   column = static_cast<uint8_t>(state.column + 1);
   bool closed = false;
   if (state.currentChar == '"') {
+    if (state.records != nullptr) state.records->quotedNameOffset = state.blockOffset + state.sourcePos;
     NextChar(state);
     while (state.currentChar != '"' && !IsLineEnd(state.currentChar) &&
            state.currentChar != kEndOfFileChar) {
@@ -76,6 +78,7 @@ bool OpenNamedFile(AssemblyState& state, const std::string& name, uint8_t column
     return false;
   }
   index = RecordSourceFile(state, file, data);
+  if (state.records != nullptr) NoteFileReference(state, static_cast<uint32_t>(name.size()), index);
   return true;
 }
 
@@ -247,6 +250,7 @@ void ExecuteFileRecord(AssemblyState& state, ExtendedRecord kind) {
   auto frame = std::make_unique<IncludeFrame>();
   HostFile& file = frame->reader.file;
   // The listing must show the bytes pass one assembled: a file changed since is not read.
+  file.overlay = state.overlay;
   if (!OpenHostPathForReading(file, entry.path)) FailIo("open", entry.path);
   if (!(StampOf(file) == entry.stamp)) {
     FailIoBecause("read", entry.path, "it changed while it was being assembled");

@@ -1,5 +1,7 @@
 #include "core/directives/MacroDirectives.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,8 @@
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/MacroText.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
+#include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
@@ -44,6 +48,7 @@ std::string ReadRestOfLine(AssemblyState& state) {
 struct LineText {
   std::string text;
   uint32_t firstColumn = 1;
+  int64_t firstOffset = 0;             // its first character's place in the file
   uint8_t ColumnOf(std::string_view part) const {
     return static_cast<uint8_t>(firstColumn + static_cast<uint32_t>(part.data() - text.data()));
   }
@@ -52,6 +57,7 @@ struct LineText {
 LineText ReadOperands(AssemblyState& state) {
   LineText line;
   line.firstColumn = static_cast<uint32_t>(state.column) + 1;
+  line.firstOffset = state.blockOffset + state.sourcePos - 1;
   line.text = ReadRestOfLine(state);
   return line;
 }
@@ -86,6 +92,49 @@ void AddNames(AssemblyState& state, const LineText& line,
   }
 }
 
+// The names written in a piece of a line kept as text (a body line as stored, the arguments of
+// a use), which begins at file offset `offset`: each word of a name's characters outside strings
+// and the comment, unless it is a reserved word or one of `skipped` (a body's parameters and
+// locals).
+void NoteNamesInText(AssemblyState& state, std::string_view text, int64_t offset,
+                     const std::vector<MacroName>& skipped = {},
+                     const std::vector<MacroName>& alsoSkipped = {}) {
+  if (!state.inPassOne || state.readerExpansion >= 0 || state.conditions.skipDepth != 0) return;
+  size_t at = 0;
+  while (at < text.size()) {
+    const uint8_t ch = static_cast<uint8_t>(text[at]);
+    if (ch == ';') return;
+    if (ch == '\'' || ch == '"') {
+      const size_t close = text.find(static_cast<char>(ch), at + 1);
+      if (close == std::string_view::npos) return;
+      at = close + 1;
+      continue;
+    }
+    if (!IsNameChar(ch)) {
+      ++at;
+      continue;
+    }
+    const size_t start = at;
+    while (at < text.size() && IsNameChar(static_cast<uint8_t>(text[at]))) ++at;
+    if (!IsNameStart(ch)) continue;   // a number such as 0FFH
+    MacroName name;
+    for (size_t i = 0; i < at - start && i < kNameLength; ++i) {
+      const char letter = text[start + i];
+      name.text[i] = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, name.text, kNameLength);
+    if (FindReservedWord(state, bits) != nullptr) continue;
+    auto same = [&name](const MacroName& other) { return std::memcmp(other.text, name.text, kNameLength) == 0; };
+    if (std::any_of(skipped.begin(), skipped.end(), same) ||
+        std::any_of(alsoSkipped.begin(), alsoSkipped.end(), same)) {
+      continue;
+    }
+    NoteOccurrenceAt(state, *LookupSymbol(state, name.text), OccurrenceRole::Use,
+                     offset + static_cast<int64_t>(start), static_cast<uint32_t>(at - start));
+  }
+}
+
 // The macro's name: a new name, as .OPDEF wants one. The definition is made nonetheless, so
 // that its body is kept out of the assembly; it is dropped at its end.
 bool TakeMacroName(AssemblyState& state, const LineText& line, std::string_view word,
@@ -105,6 +154,10 @@ bool TakeMacroName(AssemblyState& state, const LineText& line, std::string_view 
   record->valueKnown = true;
   record->redefinable = false;
   record->value = static_cast<uint16_t>(state.macros.definitions.size());
+  if (state.records != nullptr) {
+    NoteOccurrenceAt(state, *record, OccurrenceRole::Macro,
+                     line.firstOffset + (word.data() - line.text.data()), static_cast<uint32_t>(word.size()));
+  }
   return true;
 }
 
@@ -212,6 +265,7 @@ void AssembleMacro(AssemblyState& state) {
     macros.definitions.push_back(std::move(definition));
   }
   macros.capturing = true;
+  if (state.records != nullptr) NoteBlockOpen(state);
   EndOperands(state);
   if (state.sourceEnded) {
     QueueDiagnosticWithoutColumn(state, kOpenDefinition);
@@ -243,6 +297,7 @@ void CaptureBodyLine(AssemblyState& state) {
     const std::string_view rest = AfterBlanks(WithoutComment(text.substr(words.operationEnd)));
     if (!rest.empty()) QueueDiagnostic(state, kUnnecessaryExpressions, line.ColumnOf(rest));
     macros.capturing = false;
+    if (state.records != nullptr) NoteBlockClose(state);
   } else if (!operation.empty() && SameName(word, kMacroWord)) {
     QueueDiagnostic(state, kNestedDefinition, line.ColumnOf(operation));
   } else {
@@ -252,6 +307,9 @@ void CaptureBodyLine(AssemblyState& state) {
       AddNames(state, line, names, 0, *definition, true);
     }
     keep(text);
+    if (state.records != nullptr && definition != nullptr) {
+      NoteNamesInText(state, text, line.firstOffset, definition->parameters, definition->locals);
+    }
   }
   EndOperands(state);
   if (state.sourceEnded && macros.capturing) {
@@ -319,6 +377,7 @@ void AssembleMacroUse(AssemblyState& state) {
     }
   }
   const LineText line = ReadOperands(state);
+  if (state.records != nullptr) NoteNamesInText(state, line.text, line.firstOffset);
   const std::vector<std::string_view> arguments = SplitArguments(line.text);
   const MacroDefinition& definition = macros.definitions[index];
   if (arguments.size() > definition.parameters.size()) {

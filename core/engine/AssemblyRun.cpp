@@ -36,6 +36,41 @@ int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& sourc
   return state->diagnosticTotal;
 }
 
+std::unique_ptr<AssemblyState> RunAssemblyInMemory(Options& options, const CpuBackend& backend,
+                                                   FileOverlay& overlay, std::string_view sourcePath,
+                                                   RunRecords& records) {
+  options.quiet = true;
+  options.diagnosticFormat = DiagnosticFormat::Vc;
+  // Nothing is written, so nothing is asked for beyond the object file the passes make.
+  options.listingRequested = options.listingActive = false;
+  options.symbolFileRequested = false;
+  options.binaryRequested = options.comRequested = options.equFileRequested = false;
+  options.sldRequested = options.depsRequested = false;
+  options.parsingCommandLine = false;
+  options.sourceName = options.inputName = std::string(sourcePath);
+  std::unique_ptr<AssemblyState> state = CreateAssemblyState(options, backend);
+  state->overlay = &overlay;
+  state->records = &records;
+  for (HostFile* file : {&state->sourceFile, &state->listingFile, &state->objectFile,
+                         &state->symbolFile, &state->streamFile, &state->exprFile,
+                         &state->imageFile, &state->equateFile, &state->sldFile}) {
+    file->overlay = &overlay;
+  }
+  if (!OpenHostPathForReading(state->sourceFile, sourcePath) || !IsRegularFile(state->sourceFile)) {
+    CloseFile(state->sourceFile);
+    return nullptr;
+  }
+  state->listingFile.name = options.listingName;
+  state->objectFile.name = options.objectName;
+  state->inPassOne = true;
+  RunPassOne(*state);
+  state->inPassOne = false;
+  state->firstPassBytes = state->bytesRead;
+  RunPassTwo(*state);
+  CloseFile(state->sourceFile);
+  return state;
+}
+
 void PrintSummary(const AssemblyState& state) {
   ConsoleLine(std::string(state.nextLineNumber, sizeof state.nextLineNumber) + " lines assembled");
   char total[32];

@@ -14,6 +14,7 @@
 #include "core/directives/FileDirectives.h"
 #include "core/directives/MacroDirectives.h"
 #include "core/lex/Lexer.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 #include "core/output/SldFile.h"
@@ -100,6 +101,7 @@ void PassUntakenLines(AssemblyState& state) {
       FinishLine(state);
     } else {
       ReportPassOneDiagnostics(state);
+      if (state.records != nullptr) [[unlikely]] NoteUntakenLine(state);
       const bool listed = state.options->listingActive && one.listedLastLine;
       StreamPut(state, listed ? RecordType::CompactLine : RecordType::UnlistedLine);
       one.listedLastLine = state.options->listingActive;

@@ -18,6 +18,7 @@
 #include "core/output/SldFile.h"
 #include "core/output/SymbolListing.h"
 #include "core/state/AssemblyState.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "platform/Console.h"
 
 namespace {
@@ -79,7 +80,8 @@ void ExecuteExtendedRecord(AssemblyState& state) {
 void SetUpPassTwo(AssemblyState& state) {
   PassTwoState& two = state.passTwo;
   state.diagnosticTotal = 0;
-  PrepareOutputs(state);
+  // A run in memory writes nothing that could meet another file.
+  if (state.overlay == nullptr) PrepareOutputs(state);
   // Also puts pass two at address 0 of segment 0 with an empty object record.
   BeginObjectOutput(state);
   two.listAddress = 0;
@@ -133,6 +135,14 @@ void ExecuteRecord(AssemblyState& state) {
     return;
   }
   if (ExecuteNumberedRecord(state, type)) return;
+  if (state.records != nullptr) [[unlikely]] {
+    if (type == RecordType::Continuation || type == RecordType::UnlistedContinuation) {
+      NoteLineBytes(state, true);
+    } else if (type == RecordType::ListedLine || type == RecordType::CompactLine ||
+               type == RecordType::ConditionalLine || type == RecordType::UnlistedLine) {
+      NoteLineBytes(state, false);
+    }
+  }
   switch (type) {
     case RecordType::Nothing: break;
     case RecordType::Origin: ExecuteOriginRecord(state); break;

@@ -6,6 +6,7 @@
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
 #include "core/lex/ReservedWords.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
@@ -151,6 +152,11 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   }
   std::memcpy(token.name, &name, kNameLength);
   if (state.currentChar == ':') {
+    // The label's record is found when its line defines it; a run that keeps records notes
+    // where it is written now.
+    if (state.records != nullptr) [[unlikely]] {
+      NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
+    }
     NextChar(state);
     token.kind = TokenKind::LabelColon;
     return;
@@ -158,7 +164,10 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   // Most words of a source are mnemonics, registers and directives: their small table stays
   // in the cache, where the symbol table's index, as large as the program's labels, would not.
   SymbolRecord* record = FindReservedWord(state, name);
-  if (record == nullptr) record = LookupSymbol(state, token.name);
+  if (record == nullptr) {
+    record = LookupSymbol(state, token.name);
+    if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, state.tokenOffset);
+  }
   token.kind = record->kind;
   token.symbol = record;
 }
@@ -328,6 +337,7 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
 // The editor formats' column of the token starting, without the 8-bit wrap.
 [[gnu::noinline]] void KeepTokenWideColumn(AssemblyState& state) {
   state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
+  state.tokenOffset = state.blockOffset + state.sourcePos - 1;
 }
 
 // Every token but the words that StartsWord sends straight to the identifier: kept apart, so

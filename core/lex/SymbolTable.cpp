@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/channels/Diagnostics.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 
@@ -172,6 +173,11 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     record->value = passOne.lineAddress;
     record->redefinable = redefinable;
     record->inSymbolFile = true;
+    if (state.records != nullptr) {
+      NoteLabelDefinition(state, i, !passOne.labelsAreEquates ? OccurrenceRole::Address
+                                    : redefinable              ? OccurrenceRole::Set
+                                                               : OccurrenceRole::Equate);
+    }
     if (state.options->sldRequested) {
       NoteLineDefinition(state, *record, passOne.labelsAreEquates ? DefinitionForm::Equate
                                                                   : DefinitionForm::Address);
@@ -199,6 +205,7 @@ void CollectLabel(AssemblyState& state) {
   label.column = state.token.column;
   label.wideColumn = state.token.wideColumn;
   label.symbol = nullptr;
+  if (state.records != nullptr) NoteLabelOccurrence(state, one.labelCount);
 }
 
 // The order is built once, when it is walked: the records are spread over their buckets by

@@ -93,6 +93,7 @@ void WriteDependencyFile(AssemblyState& state) {
   // A rule cut short would stop every later make: the run fails as for the object file, and
   // every output goes with it.
   HostFile rule;
+  rule.overlay = state.overlay;
   if (!CreateEmpty(rule, name)) FailIo("create", name);
   std::string line, word;
   for (const std::string& target : targets) {

@@ -6,6 +6,7 @@
 
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
+#include "core/lex/OccurrenceRecorder.h"
 #include "core/output/SymbolFile.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -133,6 +134,7 @@ bool ListWholeLine(AssemblyState& state) {
 bool PassSourceLine(AssemblyState& state, bool copy) {
   if (!PassTwoReadsSource(state)) return true;
   MarkLineStart(state);
+  if (state.records != nullptr) [[unlikely]] NoteStatementLine(state);
   if (copy && ListWholeLine(state)) return true;
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no

@@ -12,6 +12,7 @@
 #include "core/state/ExprEntry.h"
 #include "core/state/MacroState.h"
 #include "core/state/Options.h"
+#include "core/state/RunRecords.h"
 #include "core/state/SourcePlace.h"
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
@@ -176,6 +177,10 @@ struct LoadedImages {
 
 struct AssemblyState {
   Options* options = nullptr;
+  // A run for the language service: its files are read from the overlay and written in
+  // memory, and what it finds is also kept as data. Both nullptr in a batch run.
+  FileOverlay* overlay = nullptr;
+  RunRecords* records = nullptr;
   const CpuBackend* backend = nullptr;
   uint8_t directiveOfKind[TokenKind::FirstCpuKind];   // token kind -> Directive, or Count
   Token token;
@@ -237,6 +242,8 @@ struct AssemblyState {
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
   int64_t commentColumn = 0, commentCaret = 0;
+  // Editor formats: the file offset of the current token's first character.
+  int64_t tokenOffset = 0;
   // The expansion the reader is in (-1 in the file), and the one the current line came from
   // with that line's place in its body (the place kept for the editor formats only).
   int32_t readerExpansion = -1;

@@ -37,4 +37,8 @@ struct CpuBackend {
   void (*CompleteCpuRecord)(AssemblyState& state);
   // The perfect hash over the rows no source can redefine; none, for a back-end without one.
   const ReservedWordTable* reservedWords = nullptr;
+  // The token kinds of the names that stand as operands (registers, conditions), from first
+  // to last in each range, for the editor's completion; the other processor names are
+  // mnemonics.
+  uint8_t operandKinds[2][2] = {};
 };

@@ -150,7 +150,7 @@ bool OpenForReading(HostFile& file, std::string_view dosName) {
 }
 
 // The files a source names are page paths as well: both separators, no drives.
-bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+bool DiskOpenHostPathForReading(HostFile& file, std::string_view hostPath) {
   return OpenWith(file, hostPath, kRead);
 }
 
@@ -165,24 +165,24 @@ size_t HostFolderLength(std::string_view path) {
 
 bool LastFailureWasMissing() { return errno == ENOENT; }
 
-bool SameOpenFile(const HostFile& first, const HostFile& second) {
+bool DiskSameOpenFile(const HostFile& first, const HostFile& second) {
   return PageSameNode(Handle(first), Handle(second)) != 0;
 }
 
-FileStamp StampOf(const HostFile& file) {
+FileStamp DiskStampOf(const HostFile& file) {
   FileStamp stamp;
   stamp.size = static_cast<long long>(PageSize(Handle(file)));
   stamp.modified = static_cast<long long>(PageTime(Handle(file)) * 1000.0);
   return stamp;
 }
 
-bool CreateEmpty(HostFile& file, std::string_view dosName) {
+bool DiskCreateEmpty(HostFile& file, std::string_view dosName) {
   if (!OpenWith(file, dosName, kCreate)) return false;
   AddPendingOutput(file.hostPath, file.handle);
   return true;
 }
 
-bool CreateSpillFile(HostFile& file, std::string_view, std::string_view label) {
+bool DiskCreateSpillFile(HostFile& file, std::string_view, std::string_view label) {
   if (IsOpen(file)) CloseFile(file);
   file.name.assign(label);
   file.hostPath.clear();
@@ -191,23 +191,23 @@ bool CreateSpillFile(HostFile& file, std::string_view, std::string_view label) {
   return true;
 }
 
-bool OpenForAppend(HostFile& file, std::string_view dosName) {
+bool DiskOpenForAppend(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, kAppend);
 }
 
-bool RewindFile(HostFile& file) {
+bool DiskRewindFile(HostFile& file) {
   PageRewind(Handle(file));
   return true;
 }
 
 // As on POSIX, the end of the file leaves "no space" as the reason of a short read.
-long ReadBlock(HostFile& file, void* buffer, size_t count) {
+long DiskReadBlock(HostFile& file, void* buffer, size_t count) {
   int got = PageRead(Handle(file), static_cast<char*>(buffer), static_cast<int>(count));
   if (static_cast<size_t>(got) < count) errno = ENOSPC;
   return got;
 }
 
-long WriteBlock(HostFile& file, const void* buffer, size_t count) {
+long DiskWriteBlock(HostFile& file, const void* buffer, size_t count) {
   return PageWrite(Handle(file), static_cast<const char*>(buffer), static_cast<int>(count));
 }
 
@@ -218,12 +218,12 @@ bool DeleteHostFile(std::string_view dosName) {
 // Only files can be opened: a folder's name fails to open with "Is a directory".
 bool IsDirectory(const HostFile&) { return false; }
 
-bool IsRegularFile(const HostFile&) { return true; }
+bool DiskIsRegularFile(const HostFile&) { return true; }
 
 // The page's files have no links and no length limit: a name is missing, nothing more.
 std::string WhyNameIsNoSource(const HostFile&) { return ""; }
 
-long long FileSizeOf(const HostFile& file) {
+long long DiskFileSizeOf(const HostFile& file) {
   return static_cast<long long>(PageSize(Handle(file)));
 }
 
@@ -250,7 +250,7 @@ FileIdentity IdentityOfOutput(std::string_view dosName) { return IdentityOfHostP
 
 FileIdentity IdentityOfOpenFile(const HostFile& file) { return IdentityOfHostPath(file.hostPath); }
 
-DateTime ModificationTime(const HostFile& file) {
+DateTime DiskModificationTime(const HostFile& file) {
   return LocalDateTime(static_cast<time_t>(PageTime(Handle(file))));
 }
 
@@ -262,3 +262,6 @@ bool IsFolder(const std::string& hostPath) {
   errno = ENOTDIR;
   return false;
 }
+
+// A page has no standard input: its language service is handed whole messages.
+long ReadStandardInputSome(char*, size_t) { return 0; }

@@ -144,7 +144,7 @@ bool OpenForReading(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, O_RDONLY | O_NONBLOCK, true) && WaitOnReads(file);
 }
 
-bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+bool DiskOpenHostPathForReading(HostFile& file, std::string_view hostPath) {
   return OpenPath(file, hostPath, std::string(hostPath), O_RDONLY | O_NONBLOCK) &&
          WaitOnReads(file);
 }
@@ -158,13 +158,13 @@ size_t HostFolderLength(std::string_view path) {
 
 bool LastFailureWasMissing() { return errno == ENOENT || errno == ENOTDIR; }
 
-bool SameOpenFile(const HostFile& first, const HostFile& second) {
+bool DiskSameOpenFile(const HostFile& first, const HostFile& second) {
   struct stat one, other;
   return fstat(Fd(first), &one) == 0 && fstat(Fd(second), &other) == 0 &&
          one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-FileStamp StampOf(const HostFile& file) {
+FileStamp DiskStampOf(const HostFile& file) {
   struct stat info;
   FileStamp stamp;
   if (fstat(Fd(file), &info) != 0) return stamp;
@@ -173,7 +173,7 @@ FileStamp StampOf(const HostFile& file) {
   return stamp;
 }
 
-bool CreateEmpty(HostFile& file, std::string_view dosName) {
+bool DiskCreateEmpty(HostFile& file, std::string_view dosName) {
   InterruptsHeld held;
   if (!OpenWith(file, dosName, O_WRONLY | O_CREAT | O_TRUNC, false)) return false;
   AddPendingOutput(file.hostPath, file.handle);
@@ -182,7 +182,7 @@ bool CreateEmpty(HostFile& file, std::string_view dosName) {
 
 // A file without a name where the file system offers one (O_TMPFILE), else one made under a
 // name nobody else can take and unlinked at once, with the interrupts held in between.
-bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
+bool DiskCreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
   if (IsOpen(file)) CloseFile(file);
   file.name.assign(label);
   file.hostPath.clear();
@@ -202,13 +202,13 @@ bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view l
   return true;
 }
 
-bool OpenForAppend(HostFile& file, std::string_view dosName) {
+bool DiskOpenForAppend(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, O_WRONLY | O_APPEND, false);
 }
 
-bool RewindFile(HostFile& file) { return lseek(Fd(file), 0, SEEK_SET) == 0; }
+bool DiskRewindFile(HostFile& file) { return lseek(Fd(file), 0, SEEK_SET) == 0; }
 
-long ReadBlock(HostFile& file, void* buffer, size_t count) {
+long DiskReadBlock(HostFile& file, void* buffer, size_t count) {
   size_t done = 0;
   char* bytes = static_cast<char*>(buffer);
   while (done < count) {
@@ -224,7 +224,7 @@ long ReadBlock(HostFile& file, void* buffer, size_t count) {
   return static_cast<long>(done);
 }
 
-long WriteBlock(HostFile& file, const void* buffer, size_t count) {
+long DiskWriteBlock(HostFile& file, const void* buffer, size_t count) {
   size_t done = 0;
   const char* bytes = static_cast<const char*>(buffer);
   while (done < count) {
@@ -250,12 +250,12 @@ std::string WhyNameIsNoSource(const HostFile&) {
   return errno == ELOOP || errno == ENAMETOOLONG ? LastFailureReason() : "";
 }
 
-bool IsRegularFile(const HostFile& file) {
+bool DiskIsRegularFile(const HostFile& file) {
   struct stat info;
   return fstat(Fd(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-long long FileSizeOf(const HostFile& file) {
+long long DiskFileSizeOf(const HostFile& file) {
   struct stat info;
   return fstat(Fd(file), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
@@ -342,7 +342,7 @@ FileIdentity IdentityOfOpenFile(const HostFile& file) {
   return identity;
 }
 
-DateTime ModificationTime(const HostFile& file) {
+DateTime DiskModificationTime(const HostFile& file) {
   struct stat info;
   if (fstat(Fd(file), &info) != 0) return DateTime{};
   return LocalDateTime(info.st_mtime);
@@ -364,4 +364,12 @@ bool IsFolder(const std::string& hostPath) {
   if (S_ISDIR(info.st_mode)) return true;
   errno = ENOTDIR;
   return false;
+}
+
+long ReadStandardInputSome(char* buffer, size_t count) {
+  for (;;) {
+    ssize_t n = read(0, buffer, count);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
 }

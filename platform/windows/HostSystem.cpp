@@ -153,7 +153,7 @@ bool OpenForReading(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, GENERIC_READ, OPEN_EXISTING);
 }
 
-bool OpenHostPathForReading(HostFile& file, std::string_view hostPath) {
+bool DiskOpenHostPathForReading(HostFile& file, std::string_view hostPath) {
   return OpenForReading(file, hostPath);
 }
 
@@ -174,7 +174,7 @@ bool LastFailureWasMissing() {
          lastFailure == ERROR_INVALID_NAME;
 }
 
-bool SameOpenFile(const HostFile& first, const HostFile& second) {
+bool DiskSameOpenFile(const HostFile& first, const HostFile& second) {
   BY_HANDLE_FILE_INFORMATION one, other;
   return GetFileInformationByHandle(Handle(first), &one) &&
          GetFileInformationByHandle(Handle(second), &other) &&
@@ -182,16 +182,16 @@ bool SameOpenFile(const HostFile& first, const HostFile& second) {
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
-FileStamp StampOf(const HostFile& file) {
+FileStamp DiskStampOf(const HostFile& file) {
   FileStamp stamp;
   FILETIME written;
-  stamp.size = FileSizeOf(file);
+  stamp.size = DiskFileSizeOf(file);
   if (stamp.size < 0 || !GetFileTime(Handle(file), nullptr, nullptr, &written)) return FileStamp{};
   stamp.modified = static_cast<long long>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
   return stamp;
 }
 
-bool CreateEmpty(HostFile& file, std::string_view dosName) {
+bool DiskCreateEmpty(HostFile& file, std::string_view dosName) {
   if (!OpenWith(file, dosName, GENERIC_WRITE, CREATE_ALWAYS)) return false;
   AddPendingOutput(file.hostPath, file.handle);
   return true;
@@ -199,7 +199,7 @@ bool CreateEmpty(HostFile& file, std::string_view dosName) {
 
 // A name of this process's own, created new, shared with nobody and deleted by the host when
 // the last handle closes, however the program ends.
-bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
+bool DiskCreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
   static unsigned serial = 0;
   if (IsOpen(file)) CloseFile(file);
   file.name.assign(label);
@@ -222,16 +222,16 @@ bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view l
   return Failed();
 }
 
-bool OpenForAppend(HostFile& file, std::string_view dosName) {
+bool DiskOpenForAppend(HostFile& file, std::string_view dosName) {
   return OpenWith(file, dosName, FILE_APPEND_DATA, OPEN_EXISTING);
 }
 
-bool RewindFile(HostFile& file) {
+bool DiskRewindFile(HostFile& file) {
   LARGE_INTEGER start{};
   return SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN) ? true : Failed();
 }
 
-long ReadBlock(HostFile& file, void* buffer, size_t count) {
+long DiskReadBlock(HostFile& file, void* buffer, size_t count) {
   size_t done = 0;
   char* bytes = static_cast<char*>(buffer);
   while (done < count) {
@@ -246,7 +246,7 @@ long ReadBlock(HostFile& file, void* buffer, size_t count) {
   return static_cast<long>(done);
 }
 
-long WriteBlock(HostFile& file, const void* buffer, size_t count) {
+long DiskWriteBlock(HostFile& file, const void* buffer, size_t count) {
   size_t done = 0;
   const char* bytes = static_cast<const char*>(buffer);
   while (done < count) {
@@ -283,14 +283,14 @@ std::string WhyNameIsNoSource(const HostFile& file) {
              : "";
 }
 
-bool IsRegularFile(const HostFile& file) {
+bool DiskIsRegularFile(const HostFile& file) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileType(Handle(file)) == FILE_TYPE_DISK &&
          GetFileInformationByHandle(Handle(file), &info) &&
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-long long FileSizeOf(const HostFile& file) {
+long long DiskFileSizeOf(const HostFile& file) {
   LARGE_INTEGER size;
   return GetFileSizeEx(Handle(file), &size) ? static_cast<long long>(size.QuadPart) : -1;
 }
@@ -376,7 +376,7 @@ FileIdentity IdentityOfOutput(std::string_view dosName) {
 
 FileIdentity IdentityOfOpenFile(const HostFile& file) { return IdentityOfHandle(Handle(file)); }
 
-DateTime ModificationTime(const HostFile& file) {
+DateTime DiskModificationTime(const HostFile& file) {
   FILETIME written;
   if (!GetFileTime(Handle(file), nullptr, nullptr, &written)) return DateTime{};
   return LocalDateTime(UnixSeconds(written));
@@ -398,4 +398,8 @@ bool IsFolder(const std::string& hostPath) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
   lastFailure = ERROR_DIRECTORY;
   return false;
+}
+
+long ReadStandardInputSome(char* buffer, size_t count) {
+  return _read(_fileno(stdin), buffer, static_cast<unsigned>(count > 65536 ? 65536 : count));
 }

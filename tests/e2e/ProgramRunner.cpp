@@ -67,7 +67,7 @@ std::string WithNewlineEnds(std::string text) {
 
 RunResult RunChild(const std::string& program, const std::vector<std::string>& args,
                    const fs::path& dir, const std::string* stdinText, long fileSizeLimit,
-                   int watchdogSeconds) {
+                   int watchdogSeconds, bool rawOutput = false) {
   ChildProgram child;
   child.program = program;
   child.args = args;
@@ -78,7 +78,7 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
   ChildOutcome outcome = RunChildProgram(child);
   RunResult result;
   result.exitStatus = outcome.exitStatus;
-  result.output = WithNewlineEnds(std::move(outcome.output));
+  result.output = rawOutput ? std::move(outcome.output) : WithNewlineEnds(std::move(outcome.output));
   result.errors = WithNewlineEnds(std::move(outcome.errors));
   result.peakRssKiB = outcome.peakMemoryKiB;
   return result;
@@ -89,6 +89,11 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const fs::path& dir, const std::string* stdinText) {
   return RunChild(program, args, dir, stdinText, -1, 0);
+}
+
+RunResult RunProgramBytes(const std::string& program, const std::vector<std::string>& args,
+                          const fs::path& dir, const std::string& stdinText) {
+  return RunChild(program, args, dir, &stdinText, -1, 0, true);
 }
 
 RunResult RunProgramLimited(const std::string& program, const std::vector<std::string>& args,

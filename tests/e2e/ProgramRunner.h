@@ -23,6 +23,10 @@ void RemoveScratchDir(const std::filesystem::path& dir);
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& dir, const std::string* stdinText = nullptr);
 
+// As RunProgram, with standard output as the program wrote it (a protocol's bytes).
+RunResult RunProgramBytes(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& dir, const std::string& stdinText);
+
 // As RunProgram with standard input the null device, but every file the child writes is
 // limited to fileSizeLimit bytes (as ulimit -f does, SIGXFSZ left to the program, which takes
 // a write past it as a short write, like one to a full disk; -1 for no limit;

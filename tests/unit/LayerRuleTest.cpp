@@ -29,6 +29,8 @@ const std::vector<std::vector<std::string>> kLayers = {
     {"core/directives"},
     {"core/engine"},
     {"backends/z80", "backends/i8085"},
+    {"service"},
+    {"lsp"},
     {"shell"},
     {"apps"},
 };

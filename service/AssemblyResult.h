@@ -1,0 +1,47 @@
+// What one assembly of a main source found, copied out of its run state before the state
+// goes, and the places and kinds the answers speak of. Made by the language service; read by
+// its answers and the hover text.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "core/state/RunRecords.h"
+
+// A place in a file: its normal host path and a byte range.
+struct ServiceLocation {
+  std::string path;
+  int64_t offset = 0;
+  uint32_t length = 0;
+};
+
+enum class SymbolKind : uint8_t { Label, Equate, Set, Macro, Undefined };
+
+struct ServiceSymbol {
+  std::string name;            // as the symbol table holds it, blanks removed
+  std::string written;         // as its definition writes it
+  SymbolKind kind = SymbolKind::Undefined;
+  bool valueKnown = false;
+  uint16_t value = 0;
+  int64_t definition = -1;     // the occurrence that defines it, or -1
+  std::vector<std::string> parameters;   // of a macro
+};
+
+// What one assembly of a main source found, copied out of its run state.
+struct AssemblyResult {
+  std::string mainPath;
+  uint64_t generation = 0;
+  std::vector<std::string> files;                 // the run's file table, normal host paths
+  std::map<std::string, std::shared_ptr<const std::string>> texts;   // the snapshot it read
+  std::vector<DiagnosticRecord> diagnostics;
+  std::vector<Occurrence> occurrences;
+  std::unordered_map<uint32_t, ServiceSymbol> symbols;   // by pool index
+  std::vector<StatementRecord> statements;
+  std::vector<uint8_t> statementBytes;
+  std::vector<FileReference> fileReferences;
+  std::vector<LineSpan> blocks;
+  std::vector<LineSpan> untakenLines;
+};
+

@@ -1,0 +1,71 @@
+#include "service/HoverText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int64_t LineOfOffset(const std::string& text, int64_t offset) {
+  const auto end = text.begin() + std::min<int64_t>(offset, static_cast<int64_t>(text.size()));
+  return 1 + std::count(text.begin(), end, '\n');
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*XH", digits, value);
+  return text;
+}
+
+}  // namespace
+
+const char* KindWord(SymbolKind kind) {
+  switch (kind) {
+    case SymbolKind::Label: return "label";
+    case SymbolKind::Equate: return "equate";
+    case SymbolKind::Set: return ".SET name";
+    case SymbolKind::Macro: return "macro";
+    case SymbolKind::Undefined: break;
+  }
+  return "undefined symbol";
+}
+
+std::string ValueDetail(const ServiceSymbol& symbol) {
+  if (symbol.kind == SymbolKind::Macro || !symbol.valueKnown) return "";
+  return Hex(symbol.value, 4) + " (" + std::to_string(symbol.value) + ")";
+}
+
+std::string HoverText(const HoverFacts& facts) {
+  std::string text;
+  if (const ServiceSymbol* symbol = facts.symbol) {
+    text = "**" + symbol->written + "** " + KindWord(symbol->kind);
+    if (symbol->kind == SymbolKind::Macro) {
+      text += "(";
+      for (size_t i = 0; i < symbol->parameters.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + symbol->parameters[i];
+      }
+      text += ")";
+    }
+    const std::string value = ValueDetail(*symbol);
+    if (!value.empty()) text += "\n\nvalue " + value;
+    if (!facts.definedAt.path.empty()) {
+      text += "\n\ndefined in " + FileName(facts.definedAt.path);
+      if (facts.definedText != nullptr) {
+        text += " line " + std::to_string(LineOfOffset(*facts.definedText, facts.definedAt.offset));
+      }
+    }
+  }
+  if (const StatementRecord* statement = facts.statement) {
+    if (!text.empty()) text += "\n\n---\n\n";
+    text += "address " + Hex(statement->address, 4);
+    if (statement->byteCount != 0 && facts.statementBytes != nullptr) {
+      text += ", bytes";
+      for (size_t i = 0; i < statement->byteCount; ++i) text += " " + Hex(facts.statementBytes[i], 2).substr(0, 2);
+    }
+  }
+  return text;
+}

@@ -1,0 +1,620 @@
+#include "service/LanguageService.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/engine/AssemblyRun.h"
+#include "core/state/AssemblyState.h"
+#include "core/state/SymbolRecord.h"
+#include "core/state/Token.h"
+#include "platform/FileOverlay.h"
+#include "service/HoverText.h"
+
+namespace {
+
+std::vector<const std::pair<const std::string, ServiceDocument>*> DocumentsInOpenOrder(
+    const ServiceState& service) {
+  std::vector<const std::pair<const std::string, ServiceDocument>*> order;
+  for (const auto& entry : service.documents) order.push_back(&entry);
+  std::sort(order.begin(), order.end(),
+            [](auto* a, auto* b) { return a->second.openOrder < b->second.openOrder; });
+  return order;
+}
+
+int64_t FileIndexIn(const AssemblyResult& result, std::string_view path) {
+  for (size_t i = 0; i < result.files.size(); ++i) {
+    if (result.files[i] == path) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+// The result a file is checked through: the first main source, in the order they were opened,
+// whose assembly read it.
+const AssemblyResult* ResultFor(const ServiceState& service, std::string_view path, int64_t& file) {
+  for (auto* entry : DocumentsInOpenOrder(service)) {
+    auto found = service.results.find(entry->first);
+    if (found == service.results.end()) continue;
+    file = FileIndexIn(found->second, path);
+    if (file >= 0) return &found->second;
+  }
+  for (const auto& [main, result] : service.results) {
+    file = FileIndexIn(result, path);
+    if (file >= 0) return &result;
+  }
+  return nullptr;
+}
+
+std::string TrimmedName(const char name[8]) {
+  std::string text(name, 8);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+SymbolKind KindOfRole(OccurrenceRole role) {
+  switch (role) {
+    case OccurrenceRole::Address: return SymbolKind::Label;
+    case OccurrenceRole::Equate: return SymbolKind::Equate;
+    case OccurrenceRole::Set: return SymbolKind::Set;
+    case OccurrenceRole::Macro: return SymbolKind::Macro;
+    case OccurrenceRole::Use: break;
+  }
+  return SymbolKind::Undefined;
+}
+
+// Everything the answers need, taken from the run state before it goes.
+AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunRecords& records,
+                          std::string_view mainPath) {
+  AssemblyResult result;
+  result.mainPath.assign(mainPath);
+  for (const SourceFileEntry& entry : state.sourceFiles) result.files.push_back(ServicePath(entry.path));
+  for (const auto& [path, held] : overlay.buffers) result.texts[path] = held.text;
+  for (const auto& [path, held] : overlay.diskCopies) result.texts[path] = held.text;
+  result.diagnostics = std::move(records.diagnostics);
+  for (DiagnosticRecord& record : result.diagnostics) record.path = ServicePath(record.path);
+  result.occurrences = std::move(records.occurrences);
+  result.statements = std::move(records.statements);
+  result.statementBytes = std::move(records.statementBytes);
+  result.fileReferences = std::move(records.fileReferences);
+  result.blocks = std::move(records.blocks);
+  result.untakenLines = std::move(records.untakenLines);
+  for (size_t i = 0; i < result.occurrences.size(); ++i) {
+    const Occurrence& occurrence = result.occurrences[i];
+    auto [entry, added] = result.symbols.try_emplace(occurrence.poolIndex);
+    ServiceSymbol& symbol = entry->second;
+    if (added) {
+      const SymbolRecord* record = SymbolAtIndex(state, occurrence.poolIndex);
+      if (record == nullptr) continue;
+      symbol.name = TrimmedName(record->name);
+      symbol.valueKnown = record->valueKnown && record->defined;
+      symbol.value = record->value;
+      if (record->kind == TokenKind::MacroName) {
+        symbol.kind = SymbolKind::Macro;
+        if (record->value < state.macros.definitions.size()) {
+          for (const MacroName& name : state.macros.definitions[record->value].parameters) {
+            symbol.parameters.push_back(TrimmedName(name.text));
+          }
+        }
+      }
+    }
+    if (occurrence.role != OccurrenceRole::Use && symbol.definition < 0) {
+      symbol.definition = static_cast<int64_t>(i);
+      if (symbol.kind != SymbolKind::Macro) symbol.kind = KindOfRole(occurrence.role);
+      auto text = result.texts.find(result.files[occurrence.file]);
+      if (text != result.texts.end() && text->second &&
+          occurrence.offset + occurrence.length <= static_cast<int64_t>(text->second->size())) {
+        symbol.written = text->second->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
+      }
+    }
+  }
+  for (auto& [index, symbol] : result.symbols) {
+    if (symbol.written.empty()) symbol.written = symbol.name;
+  }
+  return result;
+}
+
+AssemblyResult AssembleMain(const ServiceState& service, const std::string& mainPath) {
+  FileOverlay overlay;
+  for (const auto& [path, document] : service.documents) {
+    overlay.buffers[path] = {document.text, document.version};
+  }
+  Options options = service.baseOptions;
+  RunRecords records;
+  std::unique_ptr<AssemblyState> state =
+      RunAssemblyInMemory(options, *service.backend, overlay, mainPath, records);
+  if (state == nullptr) {
+    AssemblyResult result;
+    result.mainPath = mainPath;
+    return result;
+  }
+  return CopyResult(*state, overlay, records, mainPath);
+}
+
+// An open document is checked through another open one whose assembly reads it, unless that
+// one is read by it too and was opened later (two buffers that include each other).
+bool IncludedByAnother(const ServiceState& service, const std::string& path) {
+  const ServiceDocument& document = service.documents.at(path);
+  for (const auto& [main, result] : service.results) {
+    if (main == path || FileIndexIn(result, path) < 0) continue;
+    auto other = service.documents.find(main);
+    if (other == service.documents.end()) continue;
+    auto own = service.results.find(path);
+    const bool mutual = own != service.results.end() && FileIndexIn(own->second, main) >= 0;
+    if (!mutual || other->second.openOrder < document.openOrder) return true;
+  }
+  return false;
+}
+
+const ServiceSymbol* SymbolOf(const SymbolAt& at) {
+  if (at.result == nullptr) return nullptr;
+  auto found = at.result->symbols.find(at.poolIndex);
+  return found == at.result->symbols.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+std::string ServicePath(std::string_view hostPath) { return NormalHostPath(hostPath); }
+
+void OpenDocument(ServiceState& service, std::string_view path, std::string text, long long version) {
+  ServiceDocument& document = service.documents[ServicePath(path)];
+  document.text = std::make_shared<const std::string>(std::move(text));
+  document.version = version;
+  document.openOrder = ++service.nextOpenOrder;
+  ++service.generation;
+}
+
+bool ChangeDocument(ServiceState& service, std::string_view path, std::string text, long long version) {
+  auto found = service.documents.find(ServicePath(path));
+  if (found == service.documents.end()) return false;
+  found->second.text = std::make_shared<const std::string>(std::move(text));
+  found->second.version = version;
+  ++service.generation;
+  return true;
+}
+
+void CloseDocument(ServiceState& service, std::string_view path) {
+  const std::string key = ServicePath(path);
+  service.documents.erase(key);
+  service.results.erase(key);
+  ++service.generation;
+}
+
+void ChangeBaseOptions(ServiceState& service, const Options& options) {
+  service.baseOptions = options;
+  ++service.generation;
+}
+
+const ServiceDocument* FindDocument(const ServiceState& service, std::string_view path) {
+  auto found = service.documents.find(ServicePath(path));
+  return found == service.documents.end() ? nullptr : &found->second;
+}
+
+bool AssemblyOwed(const ServiceState& service) {
+  return service.assembledGeneration != service.generation;
+}
+
+std::vector<FileDiagnostics> AssembleOpenDocuments(ServiceState& service) {
+  // The mains of the last assembly that are still mains, then every other open document; a
+  // document another main reads is then dropped as a main.
+  std::vector<std::string> mains;
+  for (auto* entry : DocumentsInOpenOrder(service)) {
+    if (!IncludedByAnother(service, entry->first)) mains.push_back(entry->first);
+  }
+  std::map<std::string, AssemblyResult> results;
+  for (const std::string& main : mains) {
+    results[main] = AssembleMain(service, main);
+    results[main].generation = service.generation;
+  }
+  service.results = std::move(results);
+  for (const std::string& main : mains) {
+    if (service.results.count(main) != 0 && IncludedByAnother(service, main)) service.results.erase(main);
+  }
+  service.assembledGeneration = service.generation;
+
+  std::map<std::string, FileDiagnostics> byFile;
+  std::set<std::string> covered;
+  for (auto* entry : DocumentsInOpenOrder(service)) {
+    auto found = service.results.find(entry->first);
+    if (found == service.results.end()) continue;
+    const AssemblyResult& result = found->second;
+    std::set<std::string> taken;
+    for (const std::string& file : result.files) {
+      if (covered.insert(file).second) taken.insert(file);
+    }
+    taken.insert(result.mainPath);
+    for (const DiagnosticRecord& record : result.diagnostics) {
+      if (taken.count(record.path) == 0) continue;
+      FileDiagnostics& list = byFile[record.path];
+      list.path = record.path;
+      list.diagnostics.push_back(&record);
+    }
+  }
+  std::vector<std::string> nowWith;
+  for (const auto& [path, list] : byFile) nowWith.push_back(path);
+  for (const std::string& before : service.filesWithDiagnostics) {
+    if (byFile.count(before) == 0) byFile[before].path = before;
+  }
+  service.filesWithDiagnostics = std::move(nowWith);
+  std::vector<FileDiagnostics> lists;
+  for (auto& [path, list] : byFile) {
+    if (const ServiceDocument* document = FindDocument(service, path)) {
+      list.open = true;
+      list.version = document->version;
+    }
+    lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+const std::string* TextOfFile(const ServiceState& service, std::string_view path) {
+  const std::string key = ServicePath(path);
+  int64_t file = -1;
+  if (const AssemblyResult* result = ResultFor(service, key, file)) {
+    auto text = result->texts.find(key);
+    if (text != result->texts.end() && text->second) return text->second.get();
+  }
+  const ServiceDocument* document = FindDocument(service, key);
+  return document == nullptr ? nullptr : document->text.get();
+}
+
+SymbolAt FindSymbolAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  SymbolAt at;
+  int64_t file = -1;
+  const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
+  if (result == nullptr) return at;
+  // The caret may stand just after the name, as after typing it.
+  for (const Occurrence& occurrence : result->occurrences) {
+    if (occurrence.file != file || offset < occurrence.offset ||
+        offset > occurrence.offset + occurrence.length) {
+      continue;
+    }
+    at.result = result;
+    at.poolIndex = occurrence.poolIndex;
+    at.occurrence = &occurrence;
+    if (offset < occurrence.offset + occurrence.length) break;
+  }
+  return at;
+}
+
+ServiceLocation LocationOf(const AssemblyResult& result, const Occurrence& occurrence) {
+  return {result.files[occurrence.file], occurrence.offset, occurrence.length};
+}
+
+std::vector<ServiceLocation> DefinitionAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  int64_t file = -1;
+  if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
+    // The quoted name of an .INCLUDE or .INCBIN leads to the file it opened.
+    for (const FileReference& named : result->fileReferences) {
+      if (named.file == file && offset >= named.offset && offset <= named.offset + named.length &&
+          named.target < result->files.size()) {
+        return {{result->files[named.target], 0, 0}};
+      }
+    }
+  }
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  const ServiceSymbol* symbol = SymbolOf(at);
+  if (symbol == nullptr || symbol->definition < 0) return {};
+  return {LocationOf(*at.result, at.result->occurrences[static_cast<size_t>(symbol->definition)])};
+}
+
+std::vector<ServiceLocation> ReferencesAt(const ServiceState& service, std::string_view path,
+                                          int64_t offset, bool withDefinition) {
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  if (at.result == nullptr) return {};
+  std::vector<ServiceLocation> found;
+  for (const Occurrence& occurrence : at.result->occurrences) {
+    if (occurrence.poolIndex != at.poolIndex) continue;
+    if (!withDefinition && occurrence.role != OccurrenceRole::Use) continue;
+    found.push_back(LocationOf(*at.result, occurrence));
+  }
+  return found;
+}
+
+std::string HoverAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  if (const ServiceSymbol* symbol = SymbolOf(at)) {
+    HoverFacts facts;
+    facts.symbol = symbol;
+    if (symbol->definition >= 0) {
+      facts.definedAt = LocationOf(*at.result, at.result->occurrences[static_cast<size_t>(symbol->definition)]);
+      auto text = at.result->texts.find(facts.definedAt.path);
+      if (text != at.result->texts.end()) facts.definedText = text->second.get();
+    }
+    return HoverText(facts);
+  }
+  // Elsewhere on a statement: its address and bytes.
+  int64_t file = -1;
+  const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
+  const std::string* text = TextOfFile(service, path);
+  if (result == nullptr || text == nullptr) return "";
+  const int64_t end = std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text->size()));
+  const int64_t line = 1 + std::count(text->begin(), text->begin() + end, '\n');
+  for (const StatementRecord& statement : result->statements) {
+    if (statement.file == file && statement.line == line) {
+      HoverFacts facts;
+      facts.statement = &statement;
+      facts.statementBytes = result->statementBytes.data() + statement.firstByte;
+      return HoverText(facts);
+    }
+  }
+  return "";
+}
+
+std::vector<DocumentSymbolEntry> SymbolsOfFile(const ServiceState& service, std::string_view path) {
+  std::vector<DocumentSymbolEntry> entries;
+  const std::string key = ServicePath(path);
+  int64_t file = -1;
+  const AssemblyResult* result = ResultFor(service, key, file);
+  if (result == nullptr) return entries;
+  for (const auto& [index, symbol] : result->symbols) {
+    if (symbol.definition < 0) continue;
+    const Occurrence& defined = result->occurrences[static_cast<size_t>(symbol.definition)];
+    if (defined.file != file) continue;
+    entries.push_back({symbol.written, symbol.kind, LocationOf(*result, defined), ValueDetail(symbol)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.location.offset < b.location.offset; });
+  return entries;
+}
+
+std::vector<DocumentSymbolEntry> SymbolsMatching(const ServiceState& service, std::string_view query) {
+  std::string wanted(query);
+  for (char& ch : wanted) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  std::vector<DocumentSymbolEntry> entries;
+  std::set<std::pair<std::string, int64_t>> seen;
+  for (const auto& [main, result] : service.results) {
+    for (const auto& [index, symbol] : result.symbols) {
+      if (symbol.definition < 0 || symbol.name.find(wanted) == std::string::npos) continue;
+      const ServiceLocation at = LocationOf(result, result.occurrences[static_cast<size_t>(symbol.definition)]);
+      if (!seen.insert({at.path, at.offset}).second) continue;
+      entries.push_back({symbol.written, symbol.kind, at, ValueDetail(symbol)});
+    }
+  }
+  return entries;
+}
+
+namespace {
+
+// The 8 characters of a name as the symbol table keys it.
+std::string NameKey(std::string_view name) {
+  std::string key(8, ' ');
+  for (size_t i = 0; i < name.size() && i < 8; ++i) {
+    const char ch = name[i];
+    key[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
+  return key;
+}
+
+std::string SeedName(const SeedEntry& row) {
+  std::string name(row.name, 8);
+  const size_t end = name.find_first_of(name[0] == '.' ? " " : " .");
+  return name.substr(0, end);
+}
+
+bool IsOperandKind(const CpuBackend& backend, uint8_t kind) {
+  for (const auto& range : backend.operandKinds) {
+    if (kind >= TokenKind::FirstCpuKind && kind >= range[0] && kind <= range[1]) return true;
+  }
+  return false;
+}
+
+// The seeded row a written name is, or nullptr.
+const SeedEntry* ReservedRow(const ServiceState& service, std::string_view name) {
+  const std::string key = NameKey(name);
+  const CpuBackend& backend = *service.backend;
+  for (int i = 0; i < backend.seedCount; ++i) {
+    const SeedEntry& row = backend.seedTable[i];
+    if (row.machineLevel > service.baseOptions.maxMachineLevel) continue;
+    const std::string seeded = SeedName(row);
+    if (!seeded.empty() && NameKey(seeded) == key) return &row;
+  }
+  return nullptr;
+}
+
+// The word of a name's characters around `offset`, as [start, end).
+std::pair<int64_t, int64_t> WordAround(const std::string& text, int64_t offset) {
+  int64_t start = std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size()));
+  int64_t end = start;
+  while (start > 0 && IsNameChar(static_cast<uint8_t>(text[static_cast<size_t>(start - 1)]))) --start;
+  while (end < static_cast<int64_t>(text.size()) && IsNameChar(static_cast<uint8_t>(text[static_cast<size_t>(end)]))) ++end;
+  return {start, end};
+}
+
+std::string ValidNameProblem(const ServiceState& service, std::string_view name) {
+  if (name.empty() || !IsNameStart(static_cast<uint8_t>(name[0]))) return "a name begins with a letter, '.' or '_'";
+  for (char ch : name) {
+    if (!IsNameChar(static_cast<uint8_t>(ch))) return "a name holds letters, digits, '.' and '_' only";
+  }
+  if (ReservedRow(service, name) != nullptr) return std::string(name) + " is a reserved word";
+  return "";
+}
+
+// The line around `offset`: where it starts, and the text up to the offset.
+std::string_view LineBefore(const std::string& text, int64_t offset) {
+  const size_t end = static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size())));
+  const size_t start = text.find_last_of("\r\n", end == 0 ? std::string::npos : end - 1);
+  const size_t from = start == std::string::npos || end == 0 ? 0 : start + 1;
+  return std::string_view(text).substr(from, end - from);
+}
+
+// Where in its line a position stands: in the label, the operation word (with the word
+// written so far) or the operands, or in the comment.
+enum class LineField { Label, Operation, Operands, Comment };
+struct LinePlace {
+  LineField field = LineField::Label;
+  std::string operation;      // the operation word, when the position is past it
+  std::string_view operands;  // what is written of the operands before the position
+};
+
+LinePlace PlaceInLine(std::string_view line) {
+  LinePlace place;
+  bool quoted = false;
+  char quote = 0;
+  for (char ch : line) {
+    if (quoted) {
+      quoted = ch != quote;
+    } else if (ch == '\'' || ch == '"') {
+      quoted = true;
+      quote = ch;
+    } else if (ch == ';') {
+      place.field = LineField::Comment;
+      return place;
+    }
+  }
+  size_t at = 0;
+  // A label: the first word when it starts the line or ends with a colon.
+  const bool startsWithName = !line.empty() && IsNameStart(static_cast<uint8_t>(line[0]));
+  if (startsWithName) {
+    while (at < line.size() && IsNameChar(static_cast<uint8_t>(line[at]))) ++at;
+    if (at == line.size()) return place;
+    if (line[at] == ':') ++at;
+  }
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  const size_t wordStart = at;
+  while (at < line.size() && IsNameChar(static_cast<uint8_t>(line[at]))) ++at;
+  if (at == line.size()) {
+    place.field = LineField::Operation;
+    return place;
+  }
+  place.field = LineField::Operands;
+  place.operation = std::string(line.substr(wordStart, at - wordStart));
+  place.operands = line.substr(at);
+  return place;
+}
+
+const ServiceSymbol* MacroNamed(const AssemblyResult& result, std::string_view name) {
+  const std::string key = NameKey(name);
+  for (const auto& [index, symbol] : result.symbols) {
+    if (symbol.kind == SymbolKind::Macro && NameKey(symbol.name) == key) return &symbol;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+RenameOutcome PrepareRename(const ServiceState& service, std::string_view path, int64_t offset) {
+  RenameOutcome outcome;
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  const std::string* text = TextOfFile(service, path);
+  if (at.result == nullptr || text == nullptr) {
+    outcome.refused = true;
+    if (text != nullptr) {
+      const auto [start, end] = WordAround(*text, offset);
+      const std::string word = text->substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+      if (const SeedEntry* row = ReservedRow(service, word)) {
+        const bool directive = row->name[0] == '.';
+        outcome.message = word + (directive ? " is a directive" : IsOperandKind(*service.backend, row->kind) ? " is a register" : " is a reserved word") +
+                          " and cannot be renamed";
+        return outcome;
+      }
+    }
+    outcome.message = "no symbol of the assembly here";
+    return outcome;
+  }
+  outcome.name = LocationOf(*at.result, *at.occurrence);
+  outcome.placeholder = text->substr(static_cast<size_t>(at.occurrence->offset), at.occurrence->length);
+  return outcome;
+}
+
+RenameOutcome RenameAt(const ServiceState& service, std::string_view path, int64_t offset,
+                       std::string_view newName) {
+  RenameOutcome outcome = PrepareRename(service, path, offset);
+  if (outcome.refused) return outcome;
+  const std::string problem = ValidNameProblem(service, newName);
+  if (!problem.empty()) {
+    outcome.refused = true;
+    outcome.message = problem;
+    return outcome;
+  }
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  const std::string key = NameKey(newName);
+  for (const auto& [index, symbol] : at.result->symbols) {
+    if (index != at.poolIndex && NameKey(symbol.name) == key) {
+      outcome.refused = true;
+      outcome.message = std::string(newName) + " would be the same name as " + symbol.written +
+                        ": names count to their first 8 characters, in either case";
+      return outcome;
+    }
+  }
+  for (const Occurrence& occurrence : at.result->occurrences) {
+    if (occurrence.poolIndex == at.poolIndex) outcome.places.push_back(LocationOf(*at.result, occurrence));
+  }
+  return outcome;
+}
+
+std::vector<CompletionEntry> CompletionAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  std::vector<CompletionEntry> entries;
+  const std::string* text = TextOfFile(service, path);
+  if (text == nullptr) return entries;
+  const LinePlace place = PlaceInLine(LineBefore(*text, offset));
+  if (place.field == LineField::Comment || place.field == LineField::Label) return entries;
+  const CpuBackend& backend = *service.backend;
+  const bool operation = place.field == LineField::Operation;
+  for (int i = 0; i < backend.seedCount; ++i) {
+    const SeedEntry& row = backend.seedTable[i];
+    if (row.machineLevel > service.baseOptions.maxMachineLevel) continue;
+    const std::string name = SeedName(row);
+    if (name.empty()) continue;
+    if (name[0] == '.') {
+      if (operation) entries.push_back({name, CompletionKind::Directive, "directive"});
+    } else if (row.kind >= TokenKind::FirstCpuKind) {
+      const bool operand = IsOperandKind(backend, row.kind);
+      if (operand != operation) {
+        entries.push_back({name, operand ? CompletionKind::Register : CompletionKind::Mnemonic,
+                           operand ? "register" : "instruction"});
+      }
+    }
+  }
+  int64_t file = -1;
+  if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
+    for (const auto& [index, symbol] : result->symbols) {
+      if (symbol.kind == SymbolKind::Macro) {
+        if (operation) entries.push_back({symbol.written, CompletionKind::Macro, "macro"});
+      } else if (!operation && symbol.kind != SymbolKind::Undefined) {
+        const std::string value = ValueDetail(symbol);
+        entries.push_back({symbol.written, CompletionKind::Symbol,
+                           std::string(KindWord(symbol.kind)) + (value.empty() ? "" : " " + value)});
+      }
+    }
+  }
+  return entries;
+}
+
+SignatureAt SignatureHelpAt(const ServiceState& service, std::string_view path, int64_t offset) {
+  SignatureAt signature;
+  const std::string* text = TextOfFile(service, path);
+  int64_t file = -1;
+  const AssemblyResult* result = ResultFor(service, ServicePath(path), file);
+  if (text == nullptr || result == nullptr) return signature;
+  const LinePlace place = PlaceInLine(LineBefore(*text, offset));
+  if (place.field != LineField::Operands) return signature;
+  const ServiceSymbol* macro = MacroNamed(*result, place.operation);
+  if (macro == nullptr) return signature;
+  signature.found = true;
+  signature.macro = macro->written;
+  signature.parameters = macro->parameters;
+  signature.activeParameter = static_cast<int>(std::count(place.operands.begin(), place.operands.end(), ','));
+  return signature;
+}
+
+namespace {
+
+std::vector<LineSpan> SpansOfFile(const ServiceState& service, std::string_view path,
+                                  std::vector<LineSpan> AssemblyResult::*spans) {
+  std::vector<LineSpan> found;
+  int64_t file = -1;
+  if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
+    for (const LineSpan& span : result->*spans) {
+      if (span.file == file) found.push_back(span);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<LineSpan> FoldingBlocksOf(const ServiceState& service, std::string_view path) {
+  return SpansOfFile(service, path, &AssemblyResult::blocks);
+}
+
+std::vector<LineSpan> UntakenLinesOf(const ServiceState& service, std::string_view path) {
+  return SpansOfFile(service, path, &AssemblyResult::untakenLines);
+}
