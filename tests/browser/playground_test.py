@@ -64,19 +64,25 @@ def comparable(name, data):
     return ASSEMBLED.sub(b"Assembled: (clock)", data) if name.upper().endswith(".LST") else data
 
 
+def project_folder(prefix, project):
+    """A scratch folder holding the project's files (name to bytes), each written at SOURCE_TIME."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    for file_name, data in project.items():
+        path = os.path.join(folder, file_name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        os.utime(path, (SOURCE_TIME, SOURCE_TIME))
+    return folder
+
+
 def run_native(program, name, source, args, project=None):
     """The native program on the source, beside the project's other files (name to bytes), in a
     scratch folder: the files it wrote, its console and status."""
     project = dict(project or {})
     project[name] = source
-    folder = tempfile.mkdtemp(prefix="playground-native-")
+    folder = project_folder("playground-native-", project)
     try:
-        for file_name, data in project.items():
-            path = os.path.join(folder, file_name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(data)
-            os.utime(path, (SOURCE_TIME, SOURCE_TIME))
         # As the hook names the source: a name the switch scanner would cut goes as --source.
         first = "--source=" + name if re.search(r"[+\- ]", name) else name
         done = subprocess.run([program, first] + args, cwd=folder, stdin=subprocess.DEVNULL,
@@ -363,6 +369,16 @@ def check_page(driver, native_build, downloads):
     print("page: editor, listing, diagnostics, object, 8085 and download checked")
 
 
+def hover_text(driver, element, tooltip):
+    """The text of the tooltip that hovering over the element shows, or None."""
+    ActionChains(driver).move_to_element(element).perform()
+    try:
+        WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, tooltip))
+    except Exception:
+        return None
+    return driver.find_element(By.CSS_SELECTOR, tooltip).text
+
+
 # A tab-indented source as a user types it, with a fault at a known character: FOO is undefined.
 TABBED = "\t.ORG\t100H\nSTART:\tLD\tA,5\t; five\n\tJP\tFOO\nLOOP:\tDJNZ\tLOOP\n\t.END\n"
 
@@ -386,14 +402,9 @@ def check_editor(driver, native_build):
         line = driver.execute_script("return arguments[0].closest('.cm-line').textContent", marks[0])
         if line != "\tJP\tFOO":
             fail("the marker stands on the line %r" % line)
-        ActionChains(driver).move_to_element(marks[0]).perform()
-        try:
-            WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-tooltip-lint"))
-            tip = driver.find_element(By.CSS_SELECTOR, ".cm-tooltip-lint").text
-            if "undefined symbol" not in tip:
-                fail("the marker's message reads %r" % tip)
-        except Exception:
-            fail("no message on hovering over the marker")
+        tip = hover_text(driver, marks[0], ".cm-tooltip-lint")
+        if tip is None or "undefined symbol" not in tip:
+            fail("the marker's message on hover reads %r" % tip)
     gutter = driver.find_elements(By.CSS_SELECTOR, "#source .cm-lint-marker")
     if len(gutter) != 1:
         fail("%d gutter marks for one faulty line" % len(gutter))
@@ -579,6 +590,118 @@ def check_project(driver, native_build, downloads):
     return files
 
 
+def frames(messages):
+    out = b""
+    for message in messages:
+        body = json.dumps(message).encode("utf-8")
+        out += b"Content-Length: %d\r\n\r\n" % len(body) + body
+    return out
+
+
+def native_language(program, project, options, name, method, line, character):
+    """The native language server's answer to one request over the project (name to bytes),
+    in a session as the page holds it: every text file opened, the main source first."""
+    folder = project_folder("playground-lsp-", project)
+    try:
+        uri = lambda file_name: "file://" + folder + "/" + file_name
+        texts = [n for n in project if n.upper().endswith(".ASM")]
+        texts.sort(key=lambda n: n != "PROGRAM.ASM")
+        messages = [{"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                     "params": {"processId": None, "rootUri": None,
+                                "capabilities": {"general": {"positionEncodings": ["utf-16"]}}}},
+                    {"jsonrpc": "2.0", "method": "initialized", "params": {}}]
+        for file_name in texts:
+            messages.append({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
+                "uri": uri(file_name), "languageId": "asm", "version": 1,
+                "text": project[file_name].decode("utf-8")}}})
+        messages += [{"jsonrpc": "2.0", "id": 2, "method": method, "params": {
+                         "textDocument": {"uri": uri(name)}, "position": {"line": line, "character": character}}},
+                     {"jsonrpc": "2.0", "id": 3, "method": "shutdown"}, {"jsonrpc": "2.0", "method": "exit"}]
+        done = subprocess.run([program, "--lsp"] + options, cwd=folder, input=frames(messages),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        output, answer = done.stdout, None
+        while output:
+            head, _, rest = output.partition(b"\r\n\r\n")
+            length = int(re.search(rb"Content-Length: (\d+)", head).group(1))
+            message = json.loads(rest[:length])
+            output = rest[length:]
+            if message.get("id") == 2:
+                answer = message.get("result")
+        # The page names the project's files from the root of its own file system.
+        return json.loads(json.dumps(answer).replace("file://" + folder + "/", "file:///"))
+    finally:
+        shutil.rmtree(folder)
+
+
+def cursor_in(driver, name):
+    """The editor's cursor, once it is in the file named (or after 20 s)."""
+    try:
+        WebDriverWait(driver, 20).until(lambda d: d.execute_script("return window.playground.cursor().name") == name)
+    except Exception:
+        pass
+    return driver.execute_script("return window.playground.cursor()")
+
+
+def check_language(driver, native_build):
+    """Hover and go to definition in the page are the language server's answers."""
+    project = {"PROGRAM.ASM": MAIN_SOURCE.encode("ascii"), "inc/board.asm": BOARD.encode("ascii"),
+               "lib/delay.asm": DELAY.encode("ascii"), "font.bin": FONT}
+    options = ["--define=FAST", "--include-dir=lib"]
+    lines = MAIN_SOURCE.split("\r\n")
+    where = lambda text: next((i, line.index(text)) for i, line in enumerate(lines) if text in line)
+    questions = [("PROGRAM.ASM",) + where("SPEED") + ("textDocument/hover",),
+                 ("PROGRAM.ASM",) + where("LD\tA") + ("textDocument/hover",),
+                 ("PROGRAM.ASM",) + where("DELAY") + ("textDocument/hover",),
+                 ("PROGRAM.ASM",) + where("SPEED") + ("textDocument/definition",),
+                 ("PROGRAM.ASM",) + where("DELAY") + ("textDocument/definition",),
+                 ("lib/delay.asm", 1, 8, "textDocument/hover"),
+                 ("lib/delay.asm", 1, 8, "textDocument/definition")]
+    answered = 0
+    for name, line, character, method in questions:
+        call = "hover" if method.endswith("hover") else "definition"
+        page = driver.execute_async_script(
+            "window.playground[arguments[0]](arguments[1], arguments[2], arguments[3])"
+            ".then(arguments[arguments.length - 1], e => arguments[arguments.length - 1]({error: String(e)}))",
+            call, name, line, character)
+        native = native_language(os.path.join(native_build, "crossz80"), project, options, name, method,
+                                 line, character)
+        if page != native:
+            fail("%s %s:%d:%d: the page answers %r, the server %r" % (call, name, line, character, page, native))
+        elif native:
+            answered += 1
+    if answered < len(questions) - 1:
+        fail("the server answered only %d of %d questions" % (answered, len(questions)))
+    # In the editor: F12 goes to the definition, in the file that holds it; hover shows the answer.
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    line, character = where("DELAY")
+    editor_content(driver).click()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL).perform()
+    ActionChains(driver).send_keys(*([Keys.DOWN] * line)).send_keys(Keys.HOME).send_keys(
+        *([Keys.RIGHT] * (character + 1))).send_keys(Keys.F12).perform()
+    cursor = cursor_in(driver, "lib/delay.asm")
+    if (cursor["name"], cursor["line"]) != ("lib/delay.asm", 1):
+        fail("F12 on DELAY (line %d, character %d) goes to %s" % (line + 1, character + 1, cursor))
+    label = next((span for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-name")
+                  if span.text == "DELAY"), None)
+    if label is None:
+        fail("no DELAY operand to hover over in lib/delay.asm")
+    else:
+        tip = hover_text(driver, label, ".cm-hover-service")
+        if tip is None or "DELAY" not in tip:
+            fail("the hover over DELAY reads %r" % tip)
+    # Ctrl-click goes there too.
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    speed = next((span for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-name")
+                  if span.text == "SPEED"), None)
+    if speed is not None:
+        ActionChains(driver).key_down(Keys.CONTROL).click(speed).key_up(Keys.CONTROL).perform()
+    cursor = cursor_in(driver, "inc/board.asm")
+    if (cursor["name"], cursor["line"]) != ("inc/board.asm", 2):
+        fail("Ctrl-click on SPEED goes to %s" % cursor)
+    print("language: %d answers of the page's server compared with crossz80 --lsp; F12, Ctrl-click and hover in the editor"
+          % len(questions))
+
+
 def check_kept(driver, files, url):
     """The project is there again after a reload, and a share link opens it in another profile."""
     before = assembled_number(driver)
@@ -748,6 +871,7 @@ def main():
         check_listing_view(driver)
         check_editor_keys(driver)
         files = check_project(driver, native_build, downloads)
+        check_language(driver, native_build)
         check_kept(driver, files, url)
         check_hook(driver, native_build, source_dir)
         check_speed(driver, playground, url)

@@ -6,7 +6,7 @@
 // pages that embed this one.
 import {EditorState, StateEffect, StateField, RangeSetBuilder} from '@codemirror/state';
 import {EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter,
-  drawSelection, highlightSpecialChars} from '@codemirror/view';
+  drawSelection, highlightSpecialChars, hoverTooltip} from '@codemirror/view';
 import {defaultKeymap, history, historyKeymap, insertTab, indentLess, insertNewline, simplifySelection} from '@codemirror/commands';
 import {syntaxHighlighting, indentUnit} from '@codemirror/language';
 import {tagHighlighter} from '@lezer/highlight';
@@ -16,6 +16,7 @@ import {languages, tokenClasses} from './dialect.js';
 import {readListing, symbolTable} from './listing.js';
 import {loadProject, saveProject, shareFragment, projectOfFragment} from './project.js';
 import {storedZip} from './zip.js';
+import {askLanguageServer, nameOfUri, markdownNode} from './language.js';
 
 const $ = id => document.getElementById(id);
 const samples = {
@@ -177,9 +178,19 @@ function editorExtensions(cpu) {
       {key: 'Escape', run: view => { simplifySelection(view); view.setTabFocusMode(2000); return true; }},
       // A new line starts at the left margin, where a label goes.
       {key: 'Enter', run: insertNewline},
+      {key: 'F12', run: view => { goToDefinition(view.state.selection.main.head); return true; }},
       ...defaultKeymap, ...historyKeymap, ...searchKeymap,
     ]),
     EditorView.contentAttributes.of({'aria-label': 'source', 'aria-describedby': 'keys'}),
+    hoverTooltip(hoverAt, {hoverTime: 300}),
+    EditorView.domEventHandlers({mousedown: (event, view) => {
+      if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return false;
+      const position = view.posAtCoords({x: event.clientX, y: event.clientY});
+      if (position === null) return false;
+      event.preventDefault();
+      goToDefinition(position);
+      return true;
+    }}),
     EditorView.updateListener.of(update => {
       if (update.docChanged && current !== null && typeof project.files.get(current) === 'string') {
         project.files.set(current, update.state.doc.toString());
@@ -264,6 +275,39 @@ function jumpTo(name, line, column) {
   const offset = at.from + Math.min(Math.max((column || 1) - 1, 0), at.length);
   editor.dispatch({selection: {anchor: offset}, effects: EditorView.scrollIntoView(offset, {y: 'center'})});
   editor.focus();
+}
+
+// ---- hover and go to definition, answered by the language server run in the page
+
+// The server's answer (its "result") to a request on a position of a file of the project.
+async function askAt(method, name, line, character) {
+  const files = {};
+  for (const [file, content] of project.files) files[file] = assembled(content);
+  return askLanguageServer(project.cpu, method, {files, main: project.main, options: project.options},
+                           name, line, character);
+}
+
+async function hoverAt(view, position) {
+  if (current === null) return null;
+  const line = view.state.doc.lineAt(position);
+  const answer = await askAt('textDocument/hover', current, line.number - 1, position - line.from);
+  if (!answer || !answer.contents) return null;
+  return {pos: position, create: () => {
+    const dom = document.createElement('div');
+    dom.className = 'cm-hover-service';
+    dom.appendChild(markdownNode(answer.contents.value || ''));
+    return {dom};
+  }};
+}
+
+async function goToDefinition(position) {
+  if (current === null) return;
+  const line = editor.state.doc.lineAt(position);
+  const answer = await askAt('textDocument/definition', current, line.number - 1, position - line.from);
+  const target = Array.isArray(answer) ? answer[0] : answer;
+  if (!target || !target.uri) return;
+  const start = target.range.start;
+  jumpTo(nameOfUri(target.uri), start.line + 1, start.character + 1);
 }
 
 // ---- the listing
@@ -624,6 +668,10 @@ self.playground = {
     return shown;
   },
   shareLink,
+  // The language server's answers, as it gives them to an editor (zero-based line, UTF-16
+  // character; a location's uri is "file:///" and the file's name).
+  hover: (name, line, column) => askAt('textDocument/hover', String(name), line, column),
+  definition: (name, line, column) => askAt('textDocument/definition', String(name), line, column),
   // What the page shows: the listing as in its view, the symbol table, the object file, the
   // console and the diagnostics; the editor's file and cursor (one-based line and column).
   shown: () => ({
