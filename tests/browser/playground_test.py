@@ -654,11 +654,13 @@ def check_language(driver, native_build):
                  ("PROGRAM.ASM",) + where("DELAY") + ("textDocument/hover",),
                  ("PROGRAM.ASM",) + where("SPEED") + ("textDocument/definition",),
                  ("PROGRAM.ASM",) + where("DELAY") + ("textDocument/definition",),
+                 ("PROGRAM.ASM", where("DELAY")[0], where("DELAY")[1] + 2, "textDocument/completion"),
+                 ("PROGRAM.ASM", where("LD\tA")[0], where("LD\tA")[1] + 1, "textDocument/completion"),
                  ("lib/delay.asm", 1, 8, "textDocument/hover"),
                  ("lib/delay.asm", 1, 8, "textDocument/definition")]
     answered = 0
     for name, line, character, method in questions:
-        call = "hover" if method.endswith("hover") else "definition"
+        call = method.split("/")[1]
         page = driver.execute_async_script(
             "window.playground[arguments[0]](arguments[1], arguments[2], arguments[3])"
             ".then(arguments[arguments.length - 1], e => arguments[arguments.length - 1]({error: String(e)}))",
@@ -689,6 +691,20 @@ def check_language(driver, native_build):
         tip = hover_text(driver, label, ".cm-hover-service")
         if tip is None or "DELAY" not in tip:
             fail("the hover over DELAY reads %r" % tip)
+    # Ctrl-Space offers the server's completions of the word at the cursor.
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    editor_content(driver).click()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL).perform()
+    ActionChains(driver).send_keys(*([Keys.DOWN] * line)).send_keys(Keys.HOME).send_keys(
+        *([Keys.RIGHT] * (character + 3))).key_down(Keys.CONTROL).send_keys(Keys.SPACE).key_up(Keys.CONTROL).perform()
+    try:
+        WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-tooltip-autocomplete li"))
+        offered = [item.text for item in driver.find_elements(By.CSS_SELECTOR, ".cm-tooltip-autocomplete li")]
+    except Exception:
+        offered = []
+    if not any(item.startswith("DELAY") for item in offered):
+        fail("Ctrl-Space in DELAY offers %s" % offered)
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
     # Ctrl-click goes there too.
     driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
     speed = next((span for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-name")
@@ -698,7 +714,7 @@ def check_language(driver, native_build):
     cursor = cursor_in(driver, "inc/board.asm")
     if (cursor["name"], cursor["line"]) != ("inc/board.asm", 2):
         fail("Ctrl-click on SPEED goes to %s" % cursor)
-    print("language: %d answers of the page's server compared with crossz80 --lsp; F12, Ctrl-click and hover in the editor"
+    print("language: %d answers of the page's server compared with crossz80 --lsp; F12, Ctrl-click, Ctrl-Space and hover in the editor"
           % len(questions))
 
 

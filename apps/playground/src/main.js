@@ -4,13 +4,14 @@
 // source lines), the diagnostics marked at their characters, the symbol table, the object file,
 // the console and the files to download. Defines window.playground, the hook for tests and
 // pages that embed this one.
-import {EditorState, StateEffect, StateField, RangeSetBuilder} from '@codemirror/state';
+import {EditorState, StateEffect, StateField, RangeSetBuilder, Prec} from '@codemirror/state';
 import {EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter,
   drawSelection, highlightSpecialChars, hoverTooltip} from '@codemirror/view';
 import {defaultKeymap, history, historyKeymap, insertTab, indentLess, insertNewline, simplifySelection} from '@codemirror/commands';
 import {syntaxHighlighting, indentUnit} from '@codemirror/language';
 import {tagHighlighter} from '@lezer/highlight';
 import {lintGutter, setDiagnostics} from '@codemirror/lint';
+import {autocompletion, startCompletion, closeCompletion, acceptCompletion, moveCompletionSelection} from '@codemirror/autocomplete';
 import {searchKeymap, highlightSelectionMatches} from '@codemirror/search';
 import {languages, tokenClasses} from './dialect.js';
 import {readListing, symbolTable} from './listing.js';
@@ -183,6 +184,15 @@ function editorExtensions(cpu) {
     ]),
     EditorView.contentAttributes.of({'aria-label': 'source', 'aria-describedby': 'keys'}),
     hoverTooltip(hoverAt, {hoverTime: 300}),
+    // Completion opens on Ctrl-Space only, so that typing (and Enter) is never taken over.
+    autocompletion({override: [completeAt], activateOnTyping: false, defaultKeymap: false}),
+    Prec.highest(keymap.of([
+      {key: 'Ctrl-Space', run: startCompletion},
+      {key: 'Escape', run: closeCompletion},
+      {key: 'ArrowDown', run: moveCompletionSelection(true)},
+      {key: 'ArrowUp', run: moveCompletionSelection(false)},
+      {key: 'Enter', run: acceptCompletion},
+    ])),
     EditorView.domEventHandlers({mousedown: (event, view) => {
       if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return false;
       const position = view.posAtCoords({x: event.clientX, y: event.clientY});
@@ -298,6 +308,25 @@ async function hoverAt(view, position) {
     dom.appendChild(markdownNode(answer.contents.value || ''));
     return {dom};
   }};
+}
+
+// The server's completion items: its mnemonics, directives, registers and the project's names
+// and macros that fit the field of the line, filtered here by what is typed of the word.
+const completionTypes = {3: 'function', 6: 'variable', 14: 'keyword', 21: 'constant', 12: 'variable', 9: 'namespace'};
+
+async function completeAt(context) {
+  if (current === null) return null;
+  const word = context.matchBefore(/[A-Za-z0-9_.@?$]*/);
+  const line = context.state.doc.lineAt(context.pos);
+  const answer = await askAt('textDocument/completion', current, line.number - 1, context.pos - line.from);
+  const items = answer && (Array.isArray(answer) ? answer : answer.items);
+  if (!items || !items.length) return null;
+  return {
+    from: word ? word.from : context.pos,
+    options: items.map(item => ({label: item.label, detail: item.detail || undefined,
+                                 type: completionTypes[item.kind] || 'text'})),
+    validFor: /^[A-Za-z0-9_.@?$]*$/,
+  };
 }
 
 async function goToDefinition(position) {
@@ -672,6 +701,7 @@ self.playground = {
   // character; a location's uri is "file:///" and the file's name).
   hover: (name, line, column) => askAt('textDocument/hover', String(name), line, column),
   definition: (name, line, column) => askAt('textDocument/definition', String(name), line, column),
+  completion: (name, line, column) => askAt('textDocument/completion', String(name), line, column),
   // What the page shows: the listing as in its view, the symbol table, the object file, the
   // console and the diagnostics; the editor's file and cursor (one-based line and column).
   shown: () => ({
