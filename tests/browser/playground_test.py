@@ -658,13 +658,16 @@ def check_language(driver, native_build):
                  ("PROGRAM.ASM", where("LD\tA")[0], where("LD\tA")[1] + 1, "textDocument/completion"),
                  ("lib/delay.asm", 1, 8, "textDocument/hover"),
                  ("lib/delay.asm", 1, 8, "textDocument/definition")]
-    answered = 0
+    answered, times = 0, []
     for name, line, character, method in questions:
         call = method.split("/")[1]
-        page = driver.execute_async_script(
+        asked = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1], start = performance.now();"
             "window.playground[arguments[0]](arguments[1], arguments[2], arguments[3])"
-            ".then(arguments[arguments.length - 1], e => arguments[arguments.length - 1]({error: String(e)}))",
+            ".then(r => done({result: r, ms: performance.now() - start}), e => done({result: {error: String(e)}}))",
             call, name, line, character)
+        page = asked["result"]
+        times.append(asked.get("ms", 0))
         native = native_language(os.path.join(native_build, "crossz80"), project, options, name, method,
                                  line, character)
         if page != native:
@@ -714,8 +717,8 @@ def check_language(driver, native_build):
     cursor = cursor_in(driver, "inc/board.asm")
     if (cursor["name"], cursor["line"]) != ("inc/board.asm", 2):
         fail("Ctrl-click on SPEED goes to %s" % cursor)
-    print("language: %d answers of the page's server compared with crossz80 --lsp; F12, Ctrl-click, Ctrl-Space and hover in the editor"
-          % len(questions))
+    print("language: %d answers of the page's server compared with crossz80 --lsp, each in %.0f to %.0f ms; "
+          "F12, Ctrl-click, Ctrl-Space and hover in the editor" % (len(questions), min(times), max(times)))
 
 
 def check_kept(driver, files, url):
