@@ -3,7 +3,7 @@
 // go to definition give the server's own answers. Called by main.js; markdownNode renders the
 // little markdown a hover holds (paragraphs, bold, code) without taking any of it as HTML.
 
-export function uriOfName(name) {
+function uriOfName(name) {
   return 'file:///' + name.split('/').map(encodeURIComponent).join('/');
 }
 
