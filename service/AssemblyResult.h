@@ -43,5 +43,6 @@ struct AssemblyResult {
   std::vector<FileReference> fileReferences;
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
+  std::vector<RepeatRecord> repeats;
 };
 

@@ -59,6 +59,12 @@ std::string HoverText(const HoverFacts& facts) {
       }
     }
   }
+  if (const RepeatRecord* repeat = facts.repetition) {
+    if (!text.empty()) text += "\n\n---\n\n";
+    const std::string times = repeat->count == 1 ? "once" : std::to_string(repeat->count) + " times";
+    text += repeat->each ? "the body assembled " + times + ", once for each argument"
+                         : "the body assembled " + times;
+  }
   if (const StatementRecord* statement = facts.statement) {
     if (!text.empty()) text += "\n\n---\n\n";
     text += "address " + Hex(statement->address, 4);

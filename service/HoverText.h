@@ -11,6 +11,7 @@ struct HoverFacts {
   const std::string* definedText = nullptr;   // the file of the definition, for its line
   const StatementRecord* statement = nullptr;
   const uint8_t* statementBytes = nullptr;   // its bytes, statement->byteCount of them
+  const RepeatRecord* repetition = nullptr;  // a .REPT or .IRP line
 };
 
 // Markdown; "" when there is nothing to say.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/engine/AssemblyRun.h"
+#include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
@@ -76,6 +77,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   result.fileReferences = std::move(records.fileReferences);
   result.blocks = std::move(records.blocks);
   result.untakenLines = std::move(records.untakenLines);
+  result.repeats = std::move(records.repeats);
   for (size_t i = 0; i < result.occurrences.size(); ++i) {
     const Occurrence& occurrence = result.occurrences[i];
     auto [entry, added] = result.symbols.try_emplace(occurrence.poolIndex);
@@ -83,7 +85,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
     if (added) {
       const SymbolRecord* record = SymbolAtIndex(state, occurrence.poolIndex);
       if (record == nullptr) continue;
-      symbol.name = TrimmedName(record->name);
+      symbol.name = SymbolFullName(state, *record);   // a local by SCOPE@NAME
       symbol.valueKnown = record->valueKnown && record->defined;
       symbol.value = record->value;
       if (record->kind == TokenKind::MacroName) {
@@ -327,6 +329,13 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
   if (result == nullptr || text == nullptr) return "";
   const int64_t end = std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text->size()));
   const int64_t line = 1 + std::count(text->begin(), text->begin() + end, '\n');
+  for (const RepeatRecord& repeat : result->repeats) {
+    if (repeat.file == file && repeat.line == line) {
+      HoverFacts facts;
+      facts.repetition = &repeat;
+      return HoverText(facts);
+    }
+  }
   for (const StatementRecord& statement : result->statements) {
     if (statement.file == file && statement.line == line) {
       HoverFacts facts;

@@ -62,6 +62,9 @@ constexpr SeedEntry kI8085SeedTable[kI8085SeedRows] = {
     Extended(".IFDEF", ExtendedDirective::Ifdef), Extended(".IFNDEF", ExtendedDirective::Ifndef),
     Extended(".MACRO", ExtendedDirective::Macro), Extended(".ENDM", ExtendedDirective::Endm),
     Extended(".LOCAL", ExtendedDirective::Local), Extended(".EXITM", ExtendedDirective::Exitm),
+    Extended(".ASSERT", ExtendedDirective::Assert), Extended(".ERROR", ExtendedDirective::Error),
+    Extended(".REPT", ExtendedDirective::Rept), Extended(".IRP", ExtendedDirective::Irp),
+    Extended(".ENDR", ExtendedDirective::Endr),
 };
 
 constexpr ReservedWordTable kI8085ReservedWords =

@@ -20,6 +20,6 @@ enum : uint8_t {
 }
 
 constexpr int kI8085ProcessorRows = 105;   // 93 documented, 12 undocumented names
-constexpr int kI8085SeedRows = 144;
+constexpr int kI8085SeedRows = 149;
 extern const SeedEntry kI8085SeedTable[kI8085SeedRows];
 extern const ReservedWordTable kI8085ReservedWords;

@@ -80,6 +80,9 @@ constexpr SeedEntry kZ80SeedTable[kZ80SeedCount] = {
     Extended(".IFDEF  ", ExtendedDirective::Ifdef),   Extended(".IFNDEF ", ExtendedDirective::Ifndef),
     Extended(".MACRO  ", ExtendedDirective::Macro),   Extended(".ENDM   ", ExtendedDirective::Endm),
     Extended(".LOCAL  ", ExtendedDirective::Local),   Extended(".EXITM  ", ExtendedDirective::Exitm),
+    Extended(".ASSERT ", ExtendedDirective::Assert),  Extended(".ERROR  ", ExtendedDirective::Error),
+    Extended(".REPT   ", ExtendedDirective::Rept),    Extended(".IRP    ", ExtendedDirective::Irp),
+    Extended(".ENDR   ", ExtendedDirective::Endr),
     Row(".END    ", 17, 0),
 };
 

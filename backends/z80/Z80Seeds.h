@@ -5,6 +5,6 @@
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
 
-constexpr int kZ80SeedCount = 134;
+constexpr int kZ80SeedCount = 139;
 extern const SeedEntry kZ80SeedTable[kZ80SeedCount];
 extern const ReservedWordTable kZ80ReservedWords;

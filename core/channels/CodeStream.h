@@ -32,6 +32,9 @@ enum class ExtendedRecord : uint8_t {
   // After a use's line: the lines that follow, up to the end of its text, are the next
   // expansion of the run; the expansion being read ends (one that had text to read).
   MacroExpansion = 48, ExpansionEnds = 49,
+  // An .ASSERT whose value pass two finds: the column, the wide column (4 bytes), the note's
+  // number (2 bytes), each high byte first.
+  Assertion = 64,
 };
 
 // The spill file has no name; messages call it this.

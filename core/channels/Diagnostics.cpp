@@ -91,6 +91,13 @@ constexpr std::string_view kMessages[kMessageCount + 1] = {
     "Emacro expansions too long",
     "Wparameter or local must be a name",
     "E.INCLUDE inside a macro expansion",
+    "", "", "", "", "", "", "", "", "", "",
+    "Eassertion failed:",
+    "E.ERROR:",
+    "Etext in double quotes expected",
+    "Erepeat count must not be negative",
+    "W.ENDR without .REPT or .IRP",
+    "Erepetition not ended by .ENDR",
 };
 
 // A name of the undocumented instructions, which the run does not know without
@@ -121,17 +128,34 @@ void ReportExpansionNotes(AssemblyState& state, bool gnu) {
   while (expansion >= 0) {
     const MacroExpansion& made = macros.expansions[static_cast<size_t>(expansion)];
     const MacroDefinition& definition = macros.definitions[static_cast<size_t>(made.definition)];
-    const SourcePlace body = BodyLinePlace(state, expansion, bodyLine);
     std::string_view name(definition.name.text, 8);
     name = name.substr(0, name.find_last_not_of(' ') + 1);
     char tail[64];
-    std::snprintf(tail, sizeof tail, gnu ? ":%lld: " : "(%lld): ", static_cast<long long>(body.line));
-    std::string report(body.path);
-    report += tail;
-    report += "note: in the body of macro ";
-    report += name;
+    std::string report;
+    if (definition.repeat == RepeatKind::None) {
+      const SourcePlace body = BodyLinePlace(state, expansion, bodyLine);
+      std::snprintf(tail, sizeof tail, gnu ? ":%lld: " : "(%lld): ", static_cast<long long>(body.line));
+      report.append(body.path).append(tail).append("note: in the body of macro ").append(name);
+    } else {
+      // A repetition is named at its .REPT or .IRP line by its value or its number.
+      const size_t repetition = RepetitionLineOf(state, expansion, bodyLine).repetition;
+      std::snprintf(tail, sizeof tail, gnu ? ":%lld: " : "(%lld): ",
+                    static_cast<long long>(definition.openLine));
+      report.append(definition.openPath).append(tail);
+      if (definition.named && repetition < definition.values.size()) {
+        report.append("note: in the repetition where ").append(name).append(" is ")
+            .append(definition.values[repetition]);
+      } else {
+        report.append("note: in repetition ").append(std::to_string(repetition + 1))
+            .append(" of ").append(std::to_string(definition.values.size()));
+      }
+    }
     ConsoleErrorLine(report);
-    bodyLine = made.parentLine;
+    // The line of the body around a repetition written in it is the line its line came from.
+    bodyLine = definition.repeat != RepeatKind::None && !definition.inFile
+                   ? made.parentLine - definition.span +
+                         static_cast<int32_t>(RepetitionLineOf(state, expansion, bodyLine).line)
+                   : made.parentLine;
     expansion = made.parent;
   }
 }

@@ -11,7 +11,7 @@ struct QueuedDiagnostic;
 
 // The numbers from 57 on are the diagnostics added after the original table, in ranges by
 // subject; a number of no row has empty text.
-constexpr int kMessageCount = 79;
+constexpr int kMessageCount = 95;
 
 // The table row: its first character is the class, 'E' or 'W', then the text.
 std::string_view MessageRow(int code);

@@ -206,14 +206,32 @@ bool IsUnary(uint8_t kind) {
   return kind == TokenKind::Plus || kind == TokenKind::Minus || kind == TokenKind::Not;
 }
 
-bool IsBinary(uint8_t kind) {
+// The binary operators' kinds, all below 64, as bits of one word.
+constexpr uint64_t kBinaryKinds = [] {
+  uint64_t bits = 0;
+  for (uint8_t kind : {TokenKind::Star, TokenKind::Slash, TokenKind::Mod, TokenKind::Shl,
+                       TokenKind::Shr, TokenKind::OrNot, TokenKind::And, TokenKind::Or,
+                       TokenKind::Xor, TokenKind::Add, TokenKind::Subtract, TokenKind::Equals,
+                       TokenKind::NotEqual, TokenKind::Less, TokenKind::LessEqual,
+                       TokenKind::Greater, TokenKind::GreaterEqual}) {
+    bits |= uint64_t{1} << kind;
+  }
+  return bits;
+}();
+
+bool IsBinary(uint8_t kind) { return kind < 64 && ((kBinaryKinds >> kind) & 1) != 0; }
+
+constexpr uint16_t Truth(bool holds) { return holds ? 0xFFFF : 0; }
+
+// Comparisons read both words unsigned; true is all ones, so NOT and AND combine them.
+[[gnu::noinline]] uint16_t Compare(uint8_t kind, uint16_t left, uint16_t right) {
   switch (kind) {
-    case TokenKind::Star: case TokenKind::Slash: case TokenKind::Mod: case TokenKind::Shl:
-    case TokenKind::Shr: case TokenKind::OrNot: case TokenKind::And: case TokenKind::Or:
-    case TokenKind::Xor: case TokenKind::Add: case TokenKind::Subtract:
-      return true;
-    default:
-      return false;
+    case TokenKind::Equals: return Truth(left == right);
+    case TokenKind::NotEqual: return Truth(left != right);
+    case TokenKind::Less: return Truth(left < right);
+    case TokenKind::LessEqual: return Truth(left <= right);
+    case TokenKind::Greater: return Truth(left > right);
+    default: return Truth(left >= right);
   }
 }
 
@@ -373,6 +391,9 @@ uint16_t ApplyBinary(AssemblyState& state, uint8_t kind, uint16_t left, uint16_t
       return static_cast<uint16_t>(left + right);
     case TokenKind::Subtract:
       return static_cast<uint16_t>(left - right);
+    case TokenKind::Equals: case TokenKind::NotEqual: case TokenKind::Less:
+    case TokenKind::LessEqual: case TokenKind::Greater: case TokenKind::GreaterEqual:
+      return Compare(kind, left, right);
     default:
       return left;
   }

@@ -149,8 +149,56 @@ bool IsBeingRead(AssemblyState& state, const HostFile& file) {
                      });
 }
 
+namespace {
+
+
+const MacroDefinition& DefinitionOf(const AssemblyState& state, int32_t expansion) {
+  const MacroState& macros = state.macros;
+  return macros.definitions[static_cast<size_t>(macros.expansions[static_cast<size_t>(expansion)].definition)];
+}
+
+SourcePlace BodyLineOfDefinition(const AssemblyState& state, const MacroDefinition& definition,
+                                 int32_t expansion, int32_t bodyLine) {
+  SourcePlace place;
+  place.path = state.sourceFiles[definition.file].path;
+  // A repetition's lines run through its body once for each repetition.
+  const size_t line = definition.repeat == RepeatKind::None
+                          ? static_cast<size_t>(bodyLine)
+                          : RepetitionLineOf(state, expansion, bodyLine).line;
+  if (bodyLine >= 0 && line < definition.bodyLines.size()) place.line = definition.bodyLines[line];
+  return place;
+}
+
+// The place of a line of repetitions that a file holds: its body line in that file.
+[[gnu::noinline]] SourcePlace RepeatedLinePlace(const AssemblyState& state) {
+  SourcePlace place = BodyLinePlace(state, state.lineOrigin, state.lineOriginLine);
+  place.definitionPath = place.path;
+  place.definitionLine = place.line;
+  return place;
+}
+
+}  // namespace
+
+bool LinePlacedAtItself(const AssemblyState& state) {
+  int32_t expansion = state.lineOrigin;
+  while (expansion >= 0) {
+    const MacroDefinition& definition = DefinitionOf(state, expansion);
+    if (definition.repeat == RepeatKind::None) return false;
+    if (definition.inFile) return true;
+    expansion = state.macros.expansions[static_cast<size_t>(expansion)].parent;
+  }
+  return true;
+}
+
+RepetitionLine RepetitionLineOf(const AssemblyState& state, int32_t expansion, int32_t bodyLine) {
+  const int32_t repetition = state.macros.expansions[static_cast<size_t>(expansion)].repetition;
+  if (repetition < 0 || bodyLine < 0) return {};
+  return {static_cast<size_t>(repetition), static_cast<size_t>(bodyLine)};
+}
+
 SourcePlace CurrentSourcePlace(AssemblyState& state) {
   if (state.lineOrigin >= 0) [[unlikely]] {
+    if (LinePlacedAtItself(state)) return RepeatedLinePlace(state);
     const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
     const SourcePlace body = BodyLinePlace(state, state.lineOrigin, state.lineOriginLine);
     SourcePlace place;
@@ -185,18 +233,39 @@ IncludeLevel WrittenLineLevel(AssemblyState& state) {
 
 EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn) {
   if (state.lineOrigin < 0) return EditorColumnsOf(state, wideColumn);
+  if (LinePlacedAtItself(state)) {
+    // The column in the repeated line, as the body line shows it where no value before it
+    // changed its length: a tab to the next stop of 8 on the screen.
+    EditorColumns columns;
+    if (wideColumn == 0) return columns;
+    const MacroDefinition& definition = DefinitionOf(state, state.lineOrigin);
+    const RepetitionLine at = RepetitionLineOf(state, state.lineOrigin, state.lineOriginLine);
+    const std::string& text = at.line < definition.body.size() ? definition.body[at.line] : "";
+    columns.characters = wideColumn;
+    uint32_t screen = 0;
+    for (uint32_t i = 0; i + 1 < wideColumn; ++i) {
+      screen = i < text.size() && text[i] == '\t' ? (screen / 8 + 1) * 8 : screen + 1;
+    }
+    columns.screen = screen + 1;
+    return columns;
+  }
   const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
   return {expansion.useCharacters, expansion.useScreen};
 }
 
 SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t bodyLine) {
   const MacroState& macros = state.macros;
-  const MacroDefinition& definition =
-      macros.definitions[static_cast<size_t>(macros.expansions[static_cast<size_t>(expansion)].definition)];
-  SourcePlace place;
-  place.path = state.sourceFiles[definition.file].path;
-  if (bodyLine >= 0 && static_cast<size_t>(bodyLine) < definition.bodyLines.size()) {
-    place.line = definition.bodyLines[static_cast<size_t>(bodyLine)];
+  const MacroDefinition* definition = &DefinitionOf(state, expansion);
+  // A repetition written on lines of an expansion is placed at the line of that expansion's
+  // body that its line came from: its body lines are the `span` lines before its .ENDR.
+  while (definition->repeat != RepeatKind::None && !definition->inFile) {
+    const MacroExpansion& made = macros.expansions[static_cast<size_t>(expansion)];
+    if (made.parent < 0) break;
+    bodyLine = made.parentLine - definition->span +
+               static_cast<int32_t>(RepetitionLineOf(state, expansion, bodyLine).line);
+    expansion = made.parent;
+    definition = &DefinitionOf(state, expansion);
   }
-  return place;
+  return BodyLineOfDefinition(state, *definition, expansion, bodyLine);
 }
+

@@ -44,6 +44,15 @@ EditorColumns CurrentSourceColumns(AssemblyState& state, uint32_t wideColumn);
 // The body line `bodyLine` (from 0) of the macro an expansion expands, where its definition
 // stands.
 SourcePlace BodyLinePlace(const AssemblyState& state, int32_t expansion, int32_t bodyLine);
+// Whether the current line is placed at itself: a line of a file, or of repetitions written
+// in a file (however nested), whose body lines are lines of that file.
+bool LinePlacedAtItself(const AssemblyState& state);
+// A repetition's line `bodyLine`: which repetition it belongs to, and its line in the body.
+struct RepetitionLine {
+  size_t repetition = 0;
+  size_t line = 0;
+};
+RepetitionLine RepetitionLineOf(const AssemblyState& state, int32_t expansion, int32_t bodyLine);
 // The same as a level of the include chain, for a frame about to be entered.
 IncludeLevel CurrentIncludeLevel(AssemblyState& state);
 // The file and editor line the line being read is written in: for a line of a macro

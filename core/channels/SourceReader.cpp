@@ -151,7 +151,28 @@ bool NameByteAt(const AssemblyState& state, int64_t offset) {
 
 }  // namespace
 
+void BeginCapture(AssemblyState& state) {
+  state.captured.clear();
+  state.captureFrom = state.sourcePos - 1;
+}
+
+std::string EndCapture(AssemblyState& state) {
+  if (state.captureFrom >= 0 && state.captureFrom < state.sourcePos - 1) {
+    state.captured.append(reinterpret_cast<const char*>(state.sourceBuffer) + state.captureFrom,
+                          static_cast<size_t>(state.sourcePos - 1 - state.captureFrom));
+  }
+  state.captureFrom = -1;
+  return std::move(state.captured);
+}
+
 void FillSourceBlock(AssemblyState& state) {
+  if (state.captureFrom >= 0) [[unlikely]] {
+    if (state.captureFrom <= state.sourceEnd) {
+      state.captured.append(reinterpret_cast<const char*>(state.sourceBuffer) + state.captureFrom,
+                            static_cast<size_t>(state.sourceEnd + 1 - state.captureFrom));
+    }
+    state.captureFrom = 0;
+  }
   if (state.macros.frameCount > 0) {
     FillFromTextSource(state);
     return;

@@ -11,6 +11,9 @@ constexpr bool IsLineEnd(uint8_t ch) {
 }
 
 void FillSourceBlock(AssemblyState& state);   // the block-boundary step of NextChar
+// The characters from the current one up to the one before the current one at the end.
+void BeginCapture(AssemblyState& state);
+std::string EndCapture(AssemblyState& state);
 
 // The checksum of a file's content as it is read block by block, `count` bytes read at
 // `offset`, no further than its first `limit` bytes; 0 for a file of no bytes.

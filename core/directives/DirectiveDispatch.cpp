@@ -3,6 +3,7 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
 #include "core/channels/ExpressionList.h"
+#include "core/directives/AssertDirectives.h"
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/FileDirectives.h"
@@ -180,6 +181,11 @@ void RunExtendedDirective(AssemblyState& state, ExtendedDirective directive) {
     case ExtendedDirective::Endm: AssembleEndm(state); break;
     case ExtendedDirective::Local: AssembleLocal(state); break;
     case ExtendedDirective::Exitm: AssembleExitm(state); break;
+    case ExtendedDirective::Assert: AssembleAssert(state); break;
+    case ExtendedDirective::Error: AssembleError(state); break;
+    case ExtendedDirective::Rept: AssembleRept(state); break;
+    case ExtendedDirective::Irp: AssembleIrp(state); break;
+    case ExtendedDirective::Endr: AssembleEndr(state); break;
     case ExtendedDirective::None:
     case ExtendedDirective::Count: UndefinedOpcode(state); break;
   }

@@ -7,11 +7,13 @@
 
 #include "core/channels/CodeStream.h"
 #include "core/channels/Diagnostics.h"
+#include "core/channels/ExpressionList.h"
 #include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
 #include "core/channels/TextSource.h"
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/MacroText.h"
+#include "core/expr/ExpressionParser.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/ReservedWords.h"
@@ -26,11 +28,15 @@ enum MacroDiagnostic : uint8_t {
   kUnnecessaryExpressions = 7, kCommaExpected = 19, kNotRedefinable = 27,
   kNestedDefinition = 70, kOpenDefinition, kEndWithoutMacro, kTooManyArguments, kTooDeep,
   kOnlyInExpansion, kNameTwice, kTooMuchText, kNotAName,
+  kNotKnown = 66, kNegativeCount = 93, kEndrWithoutRepeat, kOpenRepetition,
 };
 
 const MacroName kEndmWord = NameOf(".ENDM");
 const MacroName kMacroWord = NameOf(".MACRO");
 const MacroName kLocalWord = NameOf(".LOCAL");
+const MacroName kReptWord = NameOf(".REPT");
+const MacroName kIrpWord = NameOf(".IRP");
+const MacroName kEndrWord = NameOf(".ENDR");
 
 // The rest of the line as it stands, from the current character up to its line end or the
 // end of the source, which stays current.
@@ -186,6 +192,12 @@ void PassRestOfLine(AssemblyState& state) {
   while (state.token.kind != TokenKind::EndOfLine && !state.sourceEnded) NextToken(state);
 }
 
+void PassRestOfLineReporting(AssemblyState& state) {
+  if (state.token.kind == TokenKind::EndOfLine || state.sourceEnded) return;
+  QueueDiagnosticHere(state, kUnnecessaryExpressions);
+  PassRestOfLine(state);
+}
+
 // The innermost expansion the current line belongs to, -1 for a line of a file.
 const MacroExpansion* LineExpansion(const AssemblyState& state) {
   if (state.lineOrigin < 0) return nullptr;
@@ -205,6 +217,10 @@ void AbandonExpansions(AssemblyState& state) {
     outermost = &state.macros.expansions[static_cast<size_t>(outermost->parent)];
   }
   if (outermost != nullptr) CloseBlocksOpenedSince(state, *outermost);
+  for (int32_t frame = 0; frame < state.macros.frameCount; ++frame) {
+    const int32_t reading = state.macros.frames[static_cast<size_t>(frame)].expansion;
+    state.macros.expansions[static_cast<size_t>(reading)].repeatsOn = false;
+  }
   EndTextSourcesHere(state);
 }
 
@@ -235,6 +251,188 @@ void BuildExpansionText(AssemblyState& state, const MacroDefinition& definition,
     SubstituteLine(line, names, values, text);
     text += "\r\n";
   }
+}
+
+// The expansion that a use or a repetition makes, placed below the line that makes it.
+MacroExpansion StartExpansion(AssemblyState& state, int32_t definition, uint32_t useWideColumn) {
+  const MacroExpansion* parent = LineExpansion(state);
+  MacroExpansion expansion;
+  expansion.definition = definition;
+  expansion.parent = state.lineOrigin;
+  expansion.parentLine = state.lineOriginLine;
+  expansion.depth = parent != nullptr ? parent->depth + 1 : 1;
+  expansion.conditionDepth = state.conditions.blocks.size();
+  if (parent != nullptr && !LinePlacedAtItself(state)) {
+    expansion.use = parent->use;
+    expansion.useCharacters = parent->useCharacters;
+    expansion.useScreen = parent->useScreen;
+  } else {
+    // A line of a file, or of a repetition written in one, is a use's own place.
+    expansion.use = CurrentIncludeLevel(state);
+    if (state.countEditorLines) {
+      const EditorColumns columns = CurrentSourceColumns(state, useWideColumn);
+      expansion.useCharacters = columns.characters;
+      expansion.useScreen = columns.screen;
+    }
+  }
+  return expansion;
+}
+
+// Whether an expansion can be made now: the depth and the text of all expansions are
+// bounded, and a fault there ends every expansion around the line.
+bool ExpansionAllowed(AssemblyState& state, int32_t depth, size_t moreText, uint8_t column) {
+  MacroState& macros = state.macros;
+  if (depth == 1) macros.depthReported = false;
+  if (depth > kMacroDepthLimit) {
+    // A use this deep is almost always a recursion without an end: every expansion around it
+    // ends here too, or a recursion that uses itself twice would go on for ever.
+    if (!macros.depthReported) QueueDiagnostic(state, kTooDeep, column);
+    macros.depthReported = true;
+    AbandonExpansions(state);
+    return false;
+  }
+  if (macros.textTotal > kMacroTextLimit || moreText > kMacroTextLimit - macros.textTotal) {
+    if (!macros.textLimitReported) QueueDiagnostic(state, kTooMuchText, column);
+    macros.textLimitReported = true;
+    AbandonExpansions(state);
+    return false;
+  }
+  return true;
+}
+
+void AddExpansion(AssemblyState& state, MacroExpansion&& expansion) {
+  MacroState& macros = state.macros;
+  macros.textTotal += kExpansionCost + expansion.text.size();
+  macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
+  macros.expansions.push_back(std::move(expansion));
+}
+
+// At the .ENDR of a repetition: its body once for each value, the name replaced by the value
+// and each .LOCAL name by a name of that repetition's own, as one expansion after the line.
+// The text of one repetition: the body with the name replaced by its value and each .LOCAL
+// name by a name of the repetition's own.
+void BuildRepetitionText(AssemblyState& state, const MacroDefinition& definition,
+                         size_t repetition, std::string& text) {
+  std::vector<MacroName> names;
+  std::vector<std::string> localNames;
+  if (definition.named) names.push_back(definition.name);
+  for (const MacroName& local : definition.locals) {
+    names.push_back(local);
+    localNames.push_back(MakeLocalName(state));
+  }
+  std::vector<std::string_view> values;
+  if (definition.named) values.push_back(definition.values[repetition]);
+  for (const std::string& local : localNames) values.push_back(local);
+  for (const std::string& line : definition.body) {
+    SubstituteLine(line, names, values, text);
+    text += "\r\n";
+  }
+}
+
+// At the .ENDR of a repetition: the first repetition as the expansion after the line. Each
+// is an expansion of its own, made when the one before it ends, so that a block opened in a
+// body ends with its repetition; the limit is charged for all of them here.
+void MakeRepetitions(AssemblyState& state, int32_t index) {
+  MacroState& macros = state.macros;
+  const MacroDefinition& definition = macros.definitions[static_cast<size_t>(index)];
+  if (definition.values.empty() || definition.body.empty()) return;
+  size_t bodySize = kExpansionCost;
+  for (const std::string& line : definition.body) bodySize += line.size() + 2;
+  MacroExpansion expansion = StartExpansion(state, index, 0);
+  const size_t count = definition.values.size();
+  if (!ExpansionAllowed(state, expansion.depth, bodySize * count, 0)) return;
+  macros.textTotal += bodySize * count;
+  expansion.repetition = 0;
+  expansion.repeatsOn = count > 1;
+  BuildRepetitionText(state, definition, 0, expansion.text);
+  macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
+  macros.expansions.push_back(std::move(expansion));
+}
+
+// When a repetition ends, the next one is read in its place. `ended` is read before the
+// expansions grow.
+void StartNextRepetition(AssemblyState& state, const MacroExpansion& ended) {
+  MacroState& macros = state.macros;
+  MacroExpansion next;
+  next.definition = ended.definition;
+  next.parent = ended.parent;
+  next.parentLine = ended.parentLine;
+  next.depth = ended.depth;
+  next.use = ended.use;
+  next.useCharacters = ended.useCharacters;
+  next.useScreen = ended.useScreen;
+  next.conditionDepth = ended.conditionDepth;
+  next.repetition = ended.repetition + 1;
+  const MacroDefinition& definition = macros.definitions[static_cast<size_t>(next.definition)];
+  next.repeatsOn = static_cast<size_t>(next.repetition) + 1 < definition.values.size();
+  BuildRepetitionText(state, definition, static_cast<size_t>(next.repetition), next.text);
+  next.readAsText = true;
+  const auto index = static_cast<int32_t>(macros.expansions.size());
+  macros.expansions.push_back(std::move(next));
+  StreamExtendedRecord(state, ExtendedRecord::MacroExpansion);
+  PushTextSource(state, index);
+}
+
+// .REPT and .IRP open a body that is taken as text up to its .ENDR; a definition is made for
+// it (kept when it will be repeated) with the values of its repetitions.
+void OpenRepetition(AssemblyState& state, MacroDefinition&& definition, bool kept) {
+  MacroState& macros = state.macros;
+  macros.captureInto = -1;
+  if (kept) {
+    definition.file = state.currentFile;
+    definition.inFile = state.lineOrigin < 0;
+    if (state.countEditorLines) {
+      // On a line of an expansion the .REPT is placed at the body line it came from.
+      const SourcePlace open = definition.inFile
+                                   ? CurrentSourcePlace(state)
+                                   : BodyLinePlace(state, state.lineOrigin, state.lineOriginLine);
+      definition.openPath = open.path;
+      definition.openLine = open.line;
+    }
+    macros.captureInto = static_cast<int32_t>(macros.definitions.size());
+    macros.definitions.push_back(std::move(definition));
+  }
+  macros.capturing = true;
+  macros.capturingRepeat = true;
+  macros.repeatDepth = 0;
+  if (state.sourceEnded) {
+    QueueDiagnosticWithoutColumn(state, kOpenRepetition);
+    macros.capturing = false;
+    macros.capturingRepeat = false;
+  }
+}
+
+// A line between .REPT or .IRP and .ENDR: kept as it stands, the repetitions opened inside
+// counted, so that only the .ENDR of this one ends the body; .LOCAL names are noted.
+// `operation` is the line's operation word, `word` its name; `definition` the one taking the
+// body, if any.
+template <typename Keep>
+void CaptureRepetitionLine(AssemblyState& state, const LineText& line, const LineWords& words,
+                           std::string_view operation, const MacroName& word,
+                           MacroDefinition* definition, Keep keep) {
+  MacroState& macros = state.macros;
+  const std::string_view text = line.text;
+  if (!operation.empty() && (SameName(word, kReptWord) || SameName(word, kIrpWord))) {
+    ++macros.repeatDepth;
+  } else if (!operation.empty() && SameName(word, kEndrWord)) {
+    if (macros.repeatDepth == 0) {
+      // Labels on the .ENDR line stand at the end of every repetition.
+      if (!AfterBlanks(text.substr(0, words.operationStart)).empty()) {
+        keep(text.substr(0, words.operationStart));
+      }
+      const std::string_view rest = AfterBlanks(WithoutComment(text.substr(words.operationEnd)));
+      if (!rest.empty()) QueueDiagnostic(state, kUnnecessaryExpressions, line.ColumnOf(rest));
+      macros.capturing = false;
+      macros.capturingRepeat = false;
+      if (definition != nullptr) MakeRepetitions(state, macros.captureInto);
+      return;
+    }
+    --macros.repeatDepth;
+  } else if (!operation.empty() && SameName(word, kLocalWord) && definition != nullptr) {
+    AddNames(state, line, SplitArguments(text.substr(words.operationEnd)), 0, *definition, true);
+  }
+  keep(text);
+  if (definition != nullptr) ++definition->span;
 }
 
 }  // namespace
@@ -289,7 +487,9 @@ void CaptureBodyLine(AssemblyState& state) {
     definition->body.emplace_back(body);
     definition->bodyLines.push_back(state.countEditorLines ? EditorLineOfLineStart(state) : 0);
   };
-  if (!operation.empty() && SameName(word, kEndmWord)) {
+  if (macros.capturingRepeat) {
+    CaptureRepetitionLine(state, line, words, operation, word, definition, keep);
+  } else if (!operation.empty() && SameName(word, kEndmWord)) {
     // Labels on the .ENDM line stand at the end of every expansion.
     if (!AfterBlanks(text.substr(0, words.operationStart)).empty()) {
       keep(text.substr(0, words.operationStart));
@@ -313,8 +513,9 @@ void CaptureBodyLine(AssemblyState& state) {
   }
   EndOperands(state);
   if (state.sourceEnded && macros.capturing) {
-    QueueDiagnosticWithoutColumn(state, kOpenDefinition);
+    QueueDiagnosticWithoutColumn(state, macros.capturingRepeat ? kOpenRepetition : kOpenDefinition);
     macros.capturing = false;
+    macros.capturingRepeat = false;
   }
 }
 
@@ -357,25 +558,7 @@ void AssembleMacroUse(AssemblyState& state) {
   const Token& token = state.token;
   const size_t index = token.symbol->value;
   const uint8_t column = token.column;
-  const MacroExpansion* parent = LineExpansion(state);
-  MacroExpansion expansion;
-  expansion.definition = static_cast<int32_t>(index);
-  expansion.parent = state.lineOrigin;
-  expansion.parentLine = state.lineOriginLine;
-  expansion.depth = parent != nullptr ? parent->depth + 1 : 1;
-  expansion.conditionDepth = state.conditions.blocks.size();
-  if (parent != nullptr) {
-    expansion.use = parent->use;
-    expansion.useCharacters = parent->useCharacters;
-    expansion.useScreen = parent->useScreen;
-  } else {
-    expansion.use = CurrentIncludeLevel(state);
-    if (state.countEditorLines) {
-      const EditorColumns columns = EditorColumnsOf(state, token.wideColumn);
-      expansion.useCharacters = columns.characters;
-      expansion.useScreen = columns.screen;
-    }
-  }
+  MacroExpansion expansion = StartExpansion(state, static_cast<int32_t>(index), token.wideColumn);
   const LineText line = ReadOperands(state);
   if (state.records != nullptr) NoteNamesInText(state, line.text, line.firstOffset);
   const std::vector<std::string_view> arguments = SplitArguments(line.text);
@@ -384,29 +567,78 @@ void AssembleMacroUse(AssemblyState& state) {
     QueueDiagnostic(state, kTooManyArguments, line.ColumnOf(arguments[definition.parameters.size()]));
   }
   EndOperands(state);
-  if (expansion.depth == 1) macros.depthReported = false;
-  if (expansion.depth > kMacroDepthLimit) {
-    // A use this deep is almost always a recursion without an end: every expansion around it
-    // ends here too, or a recursion that uses itself twice would go on for ever.
-    if (!macros.depthReported) QueueDiagnostic(state, kTooDeep, column);
-    macros.depthReported = true;
-    AbandonExpansions(state);
-    return;
-  }
-  if (macros.textTotal > kMacroTextLimit) {
-    if (!macros.textLimitReported) QueueDiagnostic(state, kTooMuchText, column);
-    macros.textLimitReported = true;
-    AbandonExpansions(state);
-    return;
-  }
+  if (!ExpansionAllowed(state, expansion.depth, 0, column)) return;
   // Built where the room has grown already, then kept in a text of its own size: what the
   // limit counts is what is held.
   macros.buildText.clear();
   BuildExpansionText(state, definition, arguments, macros.buildText);
   expansion.text = std::string(macros.buildText);
-  macros.textTotal += kExpansionCost + expansion.text.size();
-  macros.pendingExpansion = static_cast<int32_t>(macros.expansions.size());
-  macros.expansions.push_back(std::move(expansion));
+  AddExpansion(state, std::move(expansion));
+}
+
+void AssembleRept(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  MacroDefinition definition;
+  definition.repeat = RepeatKind::Count;
+  NextToken(state);
+  const uint8_t column = state.token.column;
+  const uint32_t wideColumn = state.token.wideColumn;
+  bool kept = true;
+  const ParsedExpression count = ParseExpression(state);
+  if (!count.evaluated) {
+    // Pass one must know how many lines there will be, as it must know a condition.
+    DropLastExpression(state);
+    QueueDiagnosticWide(state, kNotKnown, column, wideColumn);
+    kept = false;
+  } else if (count.value < 0) {
+    QueueDiagnosticWide(state, kNegativeCount, column, wideColumn);
+    kept = false;
+  }
+  if (state.token.kind == TokenKind::Comma) {
+    NextToken(state);
+    // Any word: it is replaced as text, as .IRP's name and a macro's parameters are.
+    if (state.token.symbol == nullptr) {
+      QueueDiagnosticWide(state, kNotAName, state.token.column, state.token.wideColumn);
+      kept = false;
+    } else {
+      std::memcpy(definition.name.text, state.token.name, kNameLength);
+      definition.named = true;
+    }
+    NextToken(state);
+  }
+  PassRestOfLineReporting(state);
+  if (kept) {
+    for (int i = 0; i < count.value; ++i) definition.values.push_back(std::to_string(i));
+  }
+  if (state.records != nullptr) NoteRepetition(state, static_cast<uint32_t>(definition.values.size()), false);
+  OpenRepetition(state, std::move(definition), kept);
+}
+
+void AssembleIrp(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  MacroDefinition definition;
+  definition.repeat = RepeatKind::Each;
+  const LineText line = ReadOperands(state);
+  const std::vector<std::string_view> words = SplitArguments(line.text);
+  bool kept = !words.empty() && IsWholeName(words[0]);
+  if (!kept) {
+    QueueDiagnostic(state, kNotAName, words.empty() ? static_cast<uint8_t>(line.firstColumn)
+                                                    : line.ColumnOf(words[0]));
+  } else {
+    definition.name = NameOf(words[0]);
+    definition.named = true;
+    for (size_t i = 1; i < words.size(); ++i) definition.values.emplace_back(words[i]);
+  }
+  if (state.records != nullptr) NoteRepetition(state, static_cast<uint32_t>(definition.values.size()), true);
+  EndOperands(state);
+  OpenRepetition(state, std::move(definition), kept);
+}
+
+void AssembleEndr(AssemblyState& state) {
+  DefineLabels(state, true, false);
+  QueueDiagnosticHere(state, kEndrWithoutRepeat);
+  NextToken(state);
+  PassRestOfLine(state);
 }
 
 void StartPendingExpansion(AssemblyState& state) {
@@ -437,6 +669,7 @@ void EndExpansion(AssemblyState& state) {
   PopTextSource(state);
   // Read to its end, and pass two will not read it again: its memory goes back.
   if (!PassTwoReadsSource(state)) std::string().swap(expansion.text);
+  if (expansion.repeatsOn) StartNextRepetition(state, expansion);
   state.sourceEnded = false;
   state.column = 0;
   MarkLineStart(state);

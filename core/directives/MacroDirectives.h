@@ -11,6 +11,11 @@ void AssembleEndm(AssemblyState& state);       // only outside a definition: a f
 void AssembleLocal(AssemblyState& state);
 void AssembleExitm(AssemblyState& state);
 void AssembleMacroUse(AssemblyState& state);   // the operation word names a macro
+// .REPT COUNT[, NAME] and .IRP NAME, ARG, ... open a body repeated at its .ENDR; .ENDR alone
+// is a fault.
+void AssembleRept(AssemblyState& state);
+void AssembleIrp(AssemblyState& state);
+void AssembleEndr(AssemblyState& state);
 // Pass one, between .MACRO and .ENDM: the line is taken into the body as it stands.
 void CaptureBodyLine(AssemblyState& state);
 // Pass one, at the end of a use's line, after its line-end record: the reader turns to the

@@ -5,6 +5,7 @@
 #include "core/channels/ExpressionList.h"
 #include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
+#include "core/directives/AssertDirectives.h"
 #include "core/directives/ConditionalAssembly.h"
 #include "core/directives/DataDirectives.h"
 #include "core/directives/FileDirectives.h"
@@ -73,6 +74,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
     case ExtendedRecord::ExpansionEnds: LeaveExpansion(state); break;
     case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
+    case ExtendedRecord::Assertion: ExecuteAssertionRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }

@@ -45,9 +45,21 @@ void CheckTerminator(AssemblyState& state) {
   while (!EndsExpression(state.token.kind)) NextToken(state);
 }
 
+bool IsCompareOp(uint8_t kind);
+void ParseComparisons(ExpressionParse& parse);
+
+// The comparisons are the lowest level, below the sums: each side is a whole sum. Most
+// expressions have none and end at their sum, as they did before comparisons were known.
+// After the first sum, at a token that does not end the expression: the comparisons, then
+// the terminator's check.
+[[gnu::noinline]] void ContinueAfterSum(ExpressionParse& parse) {
+  if (IsCompareOp(parse.state.token.kind)) ParseComparisons(parse);
+  CheckTerminator(parse.state);
+}
+
 void ParseWholeExpression(ExpressionParse& parse) {
   ParseSum(parse);
-  CheckTerminator(parse.state);
+  if (!EndsExpression(parse.state.token.kind)) [[unlikely]] ContinueAfterSum(parse);
 }
 
 // Reports the nesting limit once and gives up the rest of the line.
@@ -148,6 +160,14 @@ bool IsLogOp(uint8_t kind) {
 
 bool IsAddOp(uint8_t kind) { return kind == TokenKind::Plus || kind == TokenKind::Minus; }
 
+// The six comparisons have the kinds from Greater to Equals, one after another.
+bool IsCompareOp(uint8_t kind) {
+  static_assert(TokenKind::Greater == 54 && TokenKind::Less == 55 && TokenKind::NotEqual == 56 &&
+                TokenKind::LessEqual == 57 && TokenKind::GreaterEqual == 58 &&
+                TokenKind::Equals == 59);
+  return static_cast<uint8_t>(kind - TokenKind::Greater) <= TokenKind::Equals - TokenKind::Greater;
+}
+
 // The list code of a binary operator: the characters shared with the unary operators name
 // their binary forms.
 uint8_t BinaryCode(uint8_t kind) {
@@ -176,6 +196,19 @@ void ParseBinaryLevel(ExpressionParse& parse, bool (*isOperator)(uint8_t),
 void ParseTerm(ExpressionParse& parse) { ParseBinaryLevel(parse, IsMulOp, ParsePrimary); }
 void ParseLogical(ExpressionParse& parse) { ParseBinaryLevel(parse, IsLogOp, ParseTerm); }
 void ParseSum(ExpressionParse& parse) { ParseBinaryLevel(parse, IsAddOp, ParseLogical); }
+
+// After the first sum, at a comparison operator: FLAGS AND 3 = 1 compares FLAGS AND 3 with 1.
+[[gnu::noinline]] void ParseComparisons(ExpressionParse& parse) {
+  AssemblyState& state = parse.state;
+  while (IsCompareOp(state.token.kind)) {
+    uint8_t kind = state.token.kind;
+    uint8_t column = state.token.column;
+    uint32_t wideColumn = state.token.wideColumn;
+    NextToken(state);
+    ParseSum(parse);
+    AppendOperator(state, kind, column, wideColumn);
+  }
+}
 
 }  // namespace
 

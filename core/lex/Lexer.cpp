@@ -114,7 +114,7 @@ void SkipBlanks(AssemblyState& state) {
 // its first eight bytes at once. False, with nothing read, for a word that meets the block's
 // end (and on a big-endian host, where the carries of the case change would run into the
 // word's own bytes).
-bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
+[[gnu::always_inline]] inline bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   if constexpr (std::endian::native != std::endian::little) return false;
   const int32_t start = state.sourcePos - 1 - consumed;
   const uint8_t* block = state.sourceBuffer;
@@ -138,11 +138,9 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
   return true;
 }
 
-// The first character stands in text[0]; it is the current one, or with `consumed` 1 it has
-// been read already.
-[[gnu::noinline]] void ScanIdentifier(AssemblyState& state, int consumed) {
-  Token& token = state.token;
-  token.nameLength = kNameLength;
+// The 8 significant characters of a word, blank-padded; its first character stands in
+// text[0] and is the current one, or with `consumed` 1 it has been read already.
+[[gnu::always_inline]] inline uint64_t ScanWord(AssemblyState& state, int consumed) {
   // The name is gathered in a register and stored at once: the symbol lookup reads it as
   // one word, which stores of single characters would hold up.
   uint64_t name = 0x2020202020202020ull;
@@ -150,16 +148,88 @@ bool ScanWordInBlock(AssemblyState& state, int consumed, uint64_t& name) {
     if (consumed == 0) NextChar(state);
     ScanWordByCharacter(state, name);
   }
-  std::memcpy(token.name, &name, kNameLength);
+  return name;
+}
+
+// The local part of a local label, after its @: a name of its own, with a name's characters
+// and significant length. Its record stands in the token as any name's does; a colon after it
+// makes it a label.
+void ScanLocalPart(AssemblyState& state, uint32_t scope) {
+  Token& token = state.token;
+  const char first = token.text[0];
+  token.text[0] = static_cast<char>(state.currentChar);
+  char local[kNameLength];
+  const uint64_t bits = ScanWord(state, 0);
+  std::memcpy(local, &bits, kNameLength);
+  token.text[0] = first;
+  SymbolRecord* record = LookupLocalSymbol(state, scope, local);
+  std::memcpy(token.name, record->name, kNameLength);
+  token.nameLength = kNameLength;
+  // A run that keeps records notes where the local is written, as any name.
+  if (state.records != nullptr) [[unlikely]] NoteNameOccurrence(state, *record, state.tokenOffset);
   if (state.currentChar == ':') {
-    // The label's record is found when its line defines it; a run that keeps records notes
-    // where it is written now.
-    if (state.records != nullptr) [[unlikely]] {
-      NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
-    }
     NextChar(state);
     token.kind = TokenKind::LabelColon;
     return;
+  }
+  token.kind = record->kind;
+  token.symbol = record;
+}
+
+// @NAME: the local label of the current scope; an @ without a name after it stays the
+// character it was.
+[[gnu::noinline]] void ScanAt(AssemblyState& state) {
+  NextChar(state);
+  if (!IsNameStart(state.currentChar)) {
+    state.token.kind = TokenKind::At;
+    return;
+  }
+  ScanLocalPart(state, state.locals.scope);
+}
+
+// SCOPE@NAME, the full name of a local label, its scope's name scanned already.
+[[gnu::noinline]] void ScanFullLocalName(AssemblyState& state) {
+  const uint8_t column = state.column;
+  NextChar(state);
+  if (!IsNameStart(state.currentChar)) {
+    // The scope's name stands alone, and the @ is no character of the language here.
+    QueueDiagnostic(state, 30, column);
+    uint64_t bits;
+    std::memcpy(&bits, state.token.name, kNameLength);
+    SymbolRecord* record = FindReservedWord(state, bits);
+    if (record == nullptr) record = LookupSymbol(state, state.token.name);
+    state.token.kind = record->kind;
+    state.token.symbol = record;
+    return;
+  }
+  SymbolRecord* scope = LookupSymbol(state, state.token.name);
+  ScanLocalPart(state, scope->poolIndex);
+}
+
+// The first character stands in text[0]; it is the current one, or with `consumed` 1 it has
+// been read already.
+[[gnu::noinline]] void ScanIdentifier(AssemblyState& state, int consumed) {
+  Token& token = state.token;
+  token.nameLength = kNameLength;
+  const uint64_t name = ScanWord(state, consumed);
+  std::memcpy(token.name, &name, kNameLength);
+  // A word usually ends at a blank, a comma, a parenthesis or a line end, all below the colon
+  // and the @ of a label and a local's full name: one test passes them.
+  if (state.currentChar >= ':') {
+    if (state.currentChar == ':') {
+      // The label's record is found when its line defines it; a run that keeps records notes
+      // where it is written now.
+      if (state.records != nullptr) [[unlikely]] {
+        NoteNameOccurrence(state, *LookupSymbol(state, token.name), state.tokenOffset);
+      }
+      NextChar(state);
+      token.kind = TokenKind::LabelColon;
+      return;
+    }
+    if (state.currentChar == '@') [[unlikely]] {
+      ScanFullLocalName(state);
+      return;
+    }
   }
   // Most words of a source are mnemonics, registers and directives: their small table stays
   // in the cache, where the symbol table's index, as large as the program's labels, would not.
@@ -313,17 +383,44 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
   EmptyName(state.token);
 }
 
-// A doubled < or > is a shift; a single one a comparison.
+// The second character of a two-character operator, taken when it is `second`.
+bool TakeSecond(AssemblyState& state, uint8_t second, uint8_t kind) {
+  if (state.currentChar != second) return false;
+  NextChar(state);
+  state.token.kind = kind;
+  EmptyName(state.token);
+  return true;
+}
+
+// A doubled < or > is a shift; one followed by = (or < by >) a comparison of two characters;
+// a single one a comparison.
 [[gnu::noinline]] void ScanAngle(AssemblyState& state, uint8_t single, uint8_t doubled) {
   uint8_t ch = state.currentChar;
   NextChar(state);
-  if (state.currentChar == ch) {
-    NextChar(state);
-    state.token.kind = doubled;
-    EmptyName(state.token);
-  } else {
-    state.token.kind = single;
+  if (TakeSecond(state, ch, doubled)) return;
+  if (TakeSecond(state, '=', single == TokenKind::Less ? TokenKind::LessEqual
+                                                       : TokenKind::GreaterEqual)) {
+    return;
   }
+  if (single == TokenKind::Less && TakeSecond(state, '>', TokenKind::NotEqual)) return;
+  state.token.kind = single;
+}
+
+// = and == are one comparison.
+[[gnu::noinline]] void ScanEquals(AssemblyState& state) {
+  NextChar(state);
+  if (!TakeSecond(state, '=', TokenKind::Equals)) state.token.kind = TokenKind::Equals;
+}
+
+// A ! alone is no character of the language: reported at its own column, a blank in its place.
+[[gnu::noinline]] void ScanBang(AssemblyState& state) {
+  const uint8_t column = state.column;
+  NextChar(state);
+  if (TakeSecond(state, '=', TokenKind::NotEqual)) return;
+  QueueDiagnostic(state, 30, column);
+  state.token.kind = TokenKind::Blank;
+  state.token.textLength = 0;
+  SkipBlanks(state);
 }
 
 [[gnu::noinline]] void ScanUnrecognised(AssemblyState& state) {
@@ -389,8 +486,9 @@ void ScanNamelessOperator(AssemblyState& state, uint8_t kind) {
     case '-': ScanOperator(state, TokenKind::Minus); return;
     case '/': ScanOperator(state, TokenKind::Slash); return;
     case '*': ScanOperator(state, TokenKind::Star); return;
-    case '@': ScanOperator(state, TokenKind::At); return;
-    case '=': ScanOperator(state, TokenKind::Equals); return;
+    case '@': ScanAt(state); return;
+    case '=': ScanEquals(state); return;
+    case '!': ScanBang(state); return;
     case '#': ScanOperator(state, TokenKind::Hash); return;
     case '~': ScanNamelessOperator(state, TokenKind::Not); return;
     case '|': ScanNamelessOperator(state, TokenKind::Or); return;

@@ -94,6 +94,11 @@ void NoteFileReference(AssemblyState& state, uint32_t length, uint32_t target) {
   state.records->fileReferences.push_back({state.currentFile, state.records->quotedNameOffset, length, target});
 }
 
+void NoteRepetition(AssemblyState& state, uint32_t count, bool each) {
+  if (!ReadingFileText(state) || !state.countEditorLines) return;
+  state.records->repeats.push_back({state.currentFile, EditorLineOfLineStart(state), count, each});
+}
+
 void NoteBlockOpen(AssemblyState& state) {
   if (!state.inPassOne || state.readerExpansion >= 0 || !state.countEditorLines) return;
   const int64_t line = EditorLineOfLineStart(state);

@@ -24,6 +24,8 @@ void NoteFileReference(AssemblyState& state, uint32_t length, uint32_t target);
 void NoteBlockOpen(AssemblyState& state);
 void NoteBlockClose(AssemblyState& state);
 void NoteUntakenLine(AssemblyState& state);
+// Pass one: the line being read is a .REPT or .IRP whose body is assembled `count` times.
+void NoteRepetition(AssemblyState& state, uint32_t count, bool each);
 // A name the passes read as text (a .MACRO line's name, a word of a macro body or of a
 // use's arguments), written at file offset `offset` of the file being read.
 void NoteOccurrenceAt(AssemblyState& state, const SymbolRecord& record, OccurrenceRole role,

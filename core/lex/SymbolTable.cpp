@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "core/channels/Diagnostics.h"
@@ -94,6 +95,44 @@ void RebuildIndex(AssemblyState& state, uint32_t slotCount) {
   }
 }
 
+// The name a record is ordered by: a local's is its scope's, after which it comes.
+const char* OrderName(const AssemblyState& state, const SymbolRecord& record) {
+  static constexpr char kBlankName[kNameLength] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const LocalSymbol* local = LocalOf(state, record);
+  if (local == nullptr) return record.name;
+  return local->scope == kNoScope ? kBlankName : RecordAt(state.symbolPool, local->scope).name;
+}
+
+// The table order of a source with local labels: each local after its scope's label, the
+// locals of one scope by their own names.
+std::vector<uint32_t> SymbolsWithLocalsInTableOrder(AssemblyState& state) {
+  const SymbolPool& pool = state.symbolPool;
+  struct Keyed {
+    int bucket;
+    uint64_t name, local;
+    uint32_t index;
+    bool operator<(const Keyed& other) const {
+      if (bucket != other.bucket) return bucket < other.bucket;
+      if (name != other.name) return name < other.name;
+      if (local != other.local) return local < other.local;
+      return index < other.index;
+    }
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(pool.count);
+  for (uint32_t i = 0; i < pool.count; ++i) {
+    const SymbolRecord& record = RecordAt(pool, i);
+    const char* name = OrderName(state, record);
+    const LocalSymbol* local = LocalOf(state, record);
+    keyed.push_back({SymbolBucket(name), NameKey(name), local != nullptr ? NameKey(local->name) : 0, i});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<uint32_t> order;
+  order.reserve(keyed.size());
+  for (const Keyed& entry : keyed) order.push_back(entry.index);
+  return order;
+}
+
 }  // namespace
 
 uint8_t HashClass(uint8_t ch) { return kClassTable[ch]; }
@@ -141,6 +180,7 @@ void ReleaseSymbolIndex(AssemblyState& state) {
 void SeedSymbols(AssemblyState& state) {
   // Seeding starts the table afresh; the chunks already taken are reused.
   state.symbolPool.count = 0;
+  state.locals = LocalSymbols{};
   SymbolIndex& index = state.symbolIndex;
   if (index.slotCount != 0) std::fill_n(index.slots.get(), index.slotCount, 0u);
   const SeedEntry* rows = state.backend->seedTable;
@@ -173,6 +213,10 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
     record->value = passOne.lineAddress;
     record->redefinable = redefinable;
     record->inSymbolFile = true;
+    // An ordinary label written in a file opens the scope of the local labels after it.
+    if (!passOne.labelsAreEquates && state.readerExpansion < 0 && record->name[0] != kLocalMark) {
+      state.locals.scope = record->poolIndex;
+    }
     if (state.records != nullptr) {
       NoteLabelDefinition(state, i, !passOne.labelsAreEquates ? OccurrenceRole::Address
                                     : redefinable              ? OccurrenceRole::Set
@@ -215,6 +259,7 @@ void CollectLabel(AssemblyState& state) {
 // a larger one is sorted in place, so that the order costs no more than its own 4 bytes a
 // symbol.
 std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state) {
+  if (!state.locals.entries.empty()) return SymbolsWithLocalsInTableOrder(state);
   const SymbolPool& pool = state.symbolPool;
   constexpr int kBuckets = kBucketCount * kBucketCount;
   constexpr uint32_t kKeyedSort = 4096;
@@ -244,4 +289,42 @@ std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state) {
     for (size_t i = 0; i < keyed.size(); ++i) first[i] = keyed[i].second;
   }
   return order;
+}
+
+SymbolRecord* LookupLocalSymbol(AssemblyState& state, uint32_t scope, const char name[8]) {
+  LocalSymbols& locals = state.locals;
+  const auto [found, added] = locals.numbers.try_emplace(
+      LocalKey{scope, NameBits(name)}, static_cast<uint32_t>(locals.entries.size()));
+  if (added) {
+    LocalSymbol entry{scope, {}};
+    std::memcpy(entry.name, name, kNameLength);
+    locals.entries.push_back(entry);
+  }
+  char key[kNameLength] = {kLocalMark, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) key[1 + i] = static_cast<char>(found->second >> (8 * i));
+  return LookupSymbol(state, key);
+}
+
+const LocalSymbol* LocalOf(const AssemblyState& state, const SymbolRecord& record) {
+  if (record.name[0] != kLocalMark) return nullptr;
+  uint32_t number = 0;
+  for (int i = 0; i < 4; ++i) number |= static_cast<uint32_t>(static_cast<uint8_t>(record.name[1 + i])) << (8 * i);
+  return number < state.locals.entries.size() ? &state.locals.entries[number] : nullptr;
+}
+
+std::string UnpaddedName(const char name[8]) {
+  std::string text(name, kNameLength);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string LocalScopeName(const AssemblyState& state, const LocalSymbol& local) {
+  if (local.scope == kNoScope) return "";
+  return UnpaddedName(RecordAt(state.symbolPool, local.scope).name);
+}
+
+std::string SymbolFullName(const AssemblyState& state, const SymbolRecord& record) {
+  const LocalSymbol* local = LocalOf(state, record);
+  if (local == nullptr) return UnpaddedName(record.name);
+  return LocalScopeName(state, *local) + kLocalMark + UnpaddedName(local->name);
 }

@@ -4,6 +4,7 @@
 // Used by the lexer, pass one, the directives, the expressions and the listings.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "core/state/SymbolRecord.h"
 
@@ -23,5 +24,13 @@ void CollectLabel(AssemblyState& state);
 void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable);
 // With --sld: one more name the current line defined, for the debug map.
 void NoteLineDefinition(AssemblyState& state, const SymbolRecord& record, DefinitionForm form);
+// The record of local label `name` in `scope` (a pool index, or kNoScope), entered if new.
+SymbolRecord* LookupLocalSymbol(AssemblyState& state, uint32_t scope, const char name[8]);
+// A local label's scope and own name, or nullptr for any other record.
+const LocalSymbol* LocalOf(const AssemblyState& state, const SymbolRecord& record);
+std::string UnpaddedName(const char name[8]);
+std::string LocalScopeName(const AssemblyState& state, const LocalSymbol& local);
+// The name as the listings and files show it: a local's is SCOPE@NAME.
+std::string SymbolFullName(const AssemblyState& state, const SymbolRecord& record);
 // The pool indices of every record in table order: by bucket, then by name byte by byte.
 std::vector<uint32_t> SymbolsInTableOrder(AssemblyState& state);

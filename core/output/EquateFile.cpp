@@ -17,12 +17,9 @@ void WriteEquateFile(AssemblyState& state) {
     const SymbolRecord* symbol = SymbolAtIndex(state, poolIndex);
     // Names only referenced, predefined names and segments are no labels or equates.
     if (symbol == nullptr || symbol->kind != TokenKind::UserSymbol || !symbol->defined) continue;
-    char line[8 + sizeof kEquWord - 1 + 4];
-    int length = 0;
-    while (length < 8 && symbol->name[length] != ' ') line[length] = symbol->name[length], ++length;
-    for (const char* c = kEquWord; *c != '\0'; ++c) line[length++] = *c;
-    for (int i = 0; i < 4; ++i) line[length++] = kHexDigits[(symbol->value >> (12 - 4 * i)) & 0x0F];
-    WriteTextLine(file, {line, static_cast<size_t>(length)});
+    std::string line = SymbolFullName(state, *symbol) + kEquWord;
+    for (int i = 0; i < 4; ++i) line += kHexDigits[(symbol->value >> (12 - 4 * i)) & 0x0F];
+    WriteTextLine(file, line);
   }
   if (!CloseFile(file)) FailIo("close", options.equName);
 }

@@ -6,6 +6,7 @@
 #include "core/channels/CodeStream.h"
 #include "core/channels/IncludeReader.h"
 #include "core/channels/SourceReader.h"
+#include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
 namespace {
@@ -21,12 +22,15 @@ void StreamWideWord(AssemblyState& state, uint32_t value) {
   StreamPut(state, static_cast<uint8_t>(word & 0xFF));
 }
 
-// The label's data field: no module, the name without its padding, no local part, then the
-// flags.
-std::string LabelData(const SymbolRecord& symbol, bool equate) {
+// The label's data field: no module, the name without its padding (a local's scope), the
+// local part (a local's own name, or none), then the flags.
+std::string LabelData(const AssemblyState& state, const SymbolRecord& symbol, bool equate) {
   std::string data(",");
-  for (int i = 0; i < 8 && symbol.name[i] != ' '; ++i) data += symbol.name[i];
-  data += ',';
+  if (const LocalSymbol* local = LocalOf(state, symbol)) {
+    data += LocalScopeName(state, *local) + ',' + UnpaddedName(local->name);
+  } else {
+    data += UnpaddedName(symbol.name) + ',';
+  }
   if (equate) data += ",+equ";
   if (symbol.referenced) data += ",+used";
   return data;
@@ -113,7 +117,7 @@ void ExecuteSldLineRecord(AssemblyState& state) {
     // Pass two has just assigned a deferred equate the value it has on this line.
     if (form == DefinitionForm::DeferredEquate) value = symbol->value;
     const bool address = form == DefinitionForm::Address;
-    const std::string data = LabelData(*symbol, !address);
+    const std::string data = LabelData(state, *symbol, !address);
     record.page = address ? 0 : -1;
     // A label's value is its address within its segment: the address the program runs at,
     // which a debugger's program counter holds, whatever the segment's load offset.

@@ -1,6 +1,7 @@
 #include "core/output/SymbolFile.h"
 
 #include "core/channels/Diagnostics.h"
+#include "core/lex/SymbolTable.h"
 #include "core/state/AssemblyState.h"
 
 namespace {
@@ -23,6 +24,10 @@ void WriteSymbolLine(AssemblyState& state, const SymbolRecord& symbol) {
   char line[13];
   for (int i = 0; i < 4; ++i) line[i] = kHexDigits[(symbol.value >> (12 - 4 * i)) & 0x0F];
   line[4] = ' ';
+  if (symbol.name[0] == kLocalMark) {
+    WriteTextLine(state.symbolFile, std::string(line, 5) + SymbolFullName(state, symbol));
+    return;
+  }
   for (int i = 0; i < 8; ++i) line[5 + i] = symbol.name[i];
   WriteTextLine(state.symbolFile, {line, sizeof line});
 }

@@ -30,7 +30,14 @@ PageGeometry SymbolPageGeometry(const Options& options) {
 
 void ListSymbolEntry(AssemblyState& state, const SymbolRecord& symbol) {
   WriteSymbolLine(state, symbol);
-  for (char ch : symbol.name) ListChar(state, static_cast<uint8_t>(ch));
+  if (symbol.name[0] == kLocalMark) {
+    // A local's full name is longer than a column's name field can be: it widens its entry.
+    std::string name = SymbolFullName(state, symbol);
+    if (name.size() < kNameLength) name.resize(kNameLength, ' ');
+    for (char ch : name) ListChar(state, static_cast<uint8_t>(ch));
+  } else {
+    for (char ch : symbol.name) ListChar(state, static_cast<uint8_t>(ch));
+  }
   ListChar(state, '=');
   ListHexByte(state, static_cast<uint8_t>(symbol.value >> 8));
   ListHexByte(state, static_cast<uint8_t>(symbol.value & 0xFF));

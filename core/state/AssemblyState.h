@@ -200,6 +200,11 @@ struct AssemblyState {
   uint8_t currentChar = ' ';
   uint8_t column = 0;
   bool inPassOne = false;
+  // The characters read since a directive asked for them (an .ASSERT's expression, for its
+  // message): the part of a block left behind is kept when the next one comes in. -1: none
+  // asked for.
+  int32_t captureFrom = -1;
+  std::string captured;
 
   // File offsets of the current block and of the current line's first character, and the
   // line ends before that character as an editor counts them (for the editor diagnostic
@@ -300,6 +305,7 @@ struct AssemblyState {
   // Symbols.
   SymbolPool symbolPool;
   SymbolIndex symbolIndex;
+  LocalSymbols locals;
   // The back-end's reserved words and, slot by slot, the seeded record each one names.
   const ReservedWordTable* reservedWords = &kNoReservedWords;
   SymbolRecord* reservedRecords[ReservedWordTable::kSlotCount] = {};

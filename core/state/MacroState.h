@@ -21,8 +21,22 @@ struct MacroName {
   char text[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
 
+// A body kept by .MACRO, or repeated by .REPT (a count) or .IRP (each argument).
+enum class RepeatKind : uint8_t { None, Count, Each };
+
 struct MacroDefinition {
-  MacroName name;
+  RepeatKind repeat = RepeatKind::None;
+  // A repetition: the name its body replaces (blank for none) by each value or argument, the
+  // values' text, the place of its .REPT or .IRP, and whether it was written in a file
+  // (then its lines are placed at themselves) or on lines of an expansion, where its body
+  // lines are the `span` lines before the .ENDR's.
+  bool named = false;
+  bool inFile = true;
+  int32_t span = 0;
+  std::string openPath;                // where its .REPT or .IRP line is placed
+  int64_t openLine = 0;
+  std::vector<std::string> values;
+  MacroName name;                      // a macro's name; a repetition's replaced name
   uint32_t file = 0;                   // the file of its .MACRO line, by the run's file table
   std::vector<MacroName> parameters;
   std::vector<MacroName> locals;
@@ -41,6 +55,10 @@ struct MacroExpansion {
   uint32_t useCharacters = 0, useScreen = 0;
   bool afterLastLine = false;          // the use's line is its file's last and has no line end
   bool readAsText = false;             // pass one read its text (it had one): pass two reads it too
+  // A repetition's number among its definition's values (-1 for a macro use), and whether the
+  // next one is made when it ends (not after a fault that ended every expansion).
+  int32_t repetition = -1;
+  bool repeatsOn = false;
   size_t conditionDepth = 0;           // the .IF blocks open at the use
   std::string text;                    // the substituted body, CR LF after every line
 };
@@ -68,6 +86,8 @@ struct MacroState {
   std::string buildText;               // where an expansion's text is made
   uint32_t localCounter = 0;
   bool capturing = false;              // pass one is between .MACRO and .ENDM
+  bool capturingRepeat = false;        // ... or between .REPT or .IRP and .ENDR
+  int32_t repeatDepth = 0;             // the repetitions opened inside the body being taken
   int32_t captureInto = -1;            // the definition taking the body, -1 to drop it
   int32_t pendingExpansion = -1;       // made by the line being assembled, read after it
   int32_t listedExpansions = 0;        // pass two: the expansions already taken up

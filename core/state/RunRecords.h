@@ -54,6 +54,14 @@ struct FileReference {
   uint32_t target = 0;
 };
 
+// A .REPT or .IRP line of a file and how many times its body is assembled.
+struct RepeatRecord {
+  uint32_t file = 0;
+  int64_t line = 0;
+  uint32_t count = 0;
+  bool each = false;                   // .IRP: once for each argument
+};
+
 // Lines of one file, by editor line from 1: a block that folds (.IF to .ENDIF, .MACRO to
 // .ENDM) or a line of a branch not taken.
 struct LineSpan {
@@ -73,6 +81,7 @@ struct RunRecords {
   int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
+  std::vector<RepeatRecord> repeats;
   std::vector<LineSpan> openBlocks;    // blocks whose end is still to come
   // The occurrence of each label of the current line (index as PassOneState::labels), or -1.
   int64_t labelOccurrence[33] = {};

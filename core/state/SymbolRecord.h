@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // 24 bytes: the record is most of what a symbol costs, so it carries only fields that are read.
@@ -67,6 +68,32 @@ inline SymbolRecord& RecordAt(const SymbolPool& pool, uint32_t poolIndex) {
 }
 
 constexpr int kBucketCount = 38;
+
+// Local labels (@NAME): each belongs to the scope of the last ordinary label before it. Its
+// record's name is a key no source name can spell, '@' and its number here, where the scope
+// (the pool index of its label, or kNoScope before the first one) and its own name are kept.
+constexpr uint32_t kNoScope = 0xFFFFFFFF;
+constexpr char kLocalMark = '@';
+struct LocalSymbol {
+  uint32_t scope;
+  char name[8];
+};
+struct LocalKey {
+  uint32_t scope;
+  uint64_t name;                   // the 8 name bytes as one number
+  bool operator==(const LocalKey&) const = default;
+};
+struct LocalKeyHash {
+  size_t operator()(const LocalKey& key) const {
+    return static_cast<size_t>((key.name ^ (static_cast<uint64_t>(key.scope) << 29)) *
+                               0x9E3779B97F4A7C15ull >> 16);
+  }
+};
+struct LocalSymbols {
+  std::vector<LocalSymbol> entries;                      // by number
+  std::unordered_map<LocalKey, uint32_t, LocalKeyHash> numbers;
+  uint32_t scope = kNoScope;       // pass one: the scope of a local written now
+};
 
 // Open addressing over every record of the pool: a slot holds a pool index + 1 (0 is empty),
 // and a probe compares the name in the record itself. The table is kept at most half full and

@@ -16,6 +16,8 @@ enum : uint8_t {
   EndOfLine = 43, EndOfFile = 44, Number = 45, BlockEnd = 46, String = 50, LBracket = 52,
   RBracket = 53, Greater = 54, Less = 55, Equals = 59, Comma = 61, Blank = 65, NewSymbol = 66,
   FirstCpuKind = 67,
+  // The comparisons beyond the three single characters: <> and !=, <=, >=.
+  NotEqual = 56, LessEqual = 57, GreaterEqual = 58,
   // The directives added after the original nineteen share one kind, the same in both
   // programs; the seeded record's value names the ExtendedDirective.
   ExtendedDirective = 47,
@@ -27,6 +29,7 @@ enum : uint8_t {
 // The directives of one kind, by the value of their seeded record.
 enum class ExtendedDirective : uint8_t {
   None, Include, Incbin, If, Elseif, Else, Endif, Ifdef, Ifndef, Macro, Endm, Local, Exitm,
+  Assert, Error, Rept, Irp, Endr,
   Count,
 };
 

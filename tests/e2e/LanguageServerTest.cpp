@@ -516,3 +516,43 @@ TEST(LanguageServer, MemoryStaysFlatOverManyEdits) {
 }  // namespace
 
 #endif
+
+namespace {
+
+// Local labels resolve within their scope: each routine's @LOOP leads to its own; a hover
+// on a .REPT line tells how many times its body is assembled.
+TEST(LanguageServer, LocalLabelsResolveWithinTheirScope) {
+  ScratchFolder scratch;
+  const fs::path main = scratch.dir / "main.asm";
+  const std::string text =
+      "FIRST:  NOP\n"                 // 0
+      "@LOOP:  JR      @LOOP\n"        // 1
+      "SECOND: NOP\n"                 // 2
+      "@LOOP:  DJNZ    @LOOP\n"        // 3
+      "        JP      FIRST@LOOP\n"   // 4
+      "        .REPT   3\n"           // 5
+      "        NOP\n"                 // 6
+      "        .ENDR\n";              // 7
+  scratch.Write("main.asm", text);
+  LspScript script;
+  script.Initialize();
+  script.Open(main, text);
+  const int toSecond = script.At("textDocument/definition", main, 3, 17);
+  const int toFirst = script.At("textDocument/definition", main, 4, 20);
+  const int usesOfFirst = script.At("textDocument/references", main, 1, 2,
+                                    {{"context", {{"includeDeclaration", true}}}});
+  const int repeatHover = script.At("textDocument/hover", main, 5, 10);
+  script.Shutdown();
+  const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script);
+  EXPECT_EQ(LocationTexts(served.ResponseTo(toSecond)["result"], scratch.dir),
+            std::vector<std::string>{"main.asm 3:0-3:5"});
+  EXPECT_EQ(LocationTexts(served.ResponseTo(toFirst)["result"], scratch.dir),
+            std::vector<std::string>{"main.asm 1:0-1:5"});
+  EXPECT_EQ(LocationTexts(served.ResponseTo(usesOfFirst)["result"], scratch.dir),
+            (std::vector<std::string>{"main.asm 1:0-1:5", "main.asm 1:16-1:21",
+                                      "main.asm 4:16-4:26"}));
+  EXPECT_EQ(served.ResponseTo(repeatHover)["result"]["contents"]["value"],
+            "the body assembled 3 times");
+}
+
+}  // namespace

@@ -23,7 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 TEST(I8085Seeds, RowsHaveTheFixedLayout) {
-  ASSERT_EQ(kI8085Backend.seedCount, 144);
+  ASSERT_EQ(kI8085Backend.seedCount, 149);
   for (int i = 0; i < kI8085Backend.seedCount; ++i) {
     const SeedEntry& row = kI8085Backend.seedTable[i];
     EXPECT_EQ(row.nameLength, 8) << i;
@@ -55,7 +55,8 @@ TEST(I8085Seeds, RegisterAndGenericRowsFollowTheTableOrder) {
       ".OPDEF", ".ORG", ".EJECT", ".PAGE", ".SET", ".DB", ".DW", ".DRW", ".DS", ".RS",
       ".SEGMENT", ".CODE", ".COMMAND", ".EQU", ".CEQU", ".CSET", ".TITLE", ".END", "AND", "OR",
       "NOT", "XOR", "MOD", "SHL", "SHR", ".INCLUDE", ".INCBIN", ".IF", ".ELSEIF", ".ELSE",
-      ".ENDIF", ".IFDEF", ".IFNDEF", ".MACRO", ".ENDM", ".LOCAL", ".EXITM"};
+      ".ENDIF", ".IFDEF", ".IFNDEF", ".MACRO", ".ENDM", ".LOCAL", ".EXITM", ".ASSERT",
+      ".ERROR", ".REPT", ".IRP", ".ENDR"};
   ASSERT_EQ(80 + std::size(names), static_cast<size_t>(kI8085Backend.seedCount));
   for (size_t i = 0; i < std::size(names); ++i)
     EXPECT_EQ(SeedRowName(kI8085Backend.seedTable[80 + i]), names[i]) << i;

@@ -78,6 +78,9 @@ const char* KindName(uint8_t kind) {
     case TokenKind::Greater: return "Greater";
     case TokenKind::Less: return "Less";
     case TokenKind::Equals: return "Equals";
+    case TokenKind::NotEqual: return "NotEqual";
+    case TokenKind::LessEqual: return "LessEqual";
+    case TokenKind::GreaterEqual: return "GreaterEqual";
     case TokenKind::Comma: return "Comma";
     case TokenKind::Blank: return "_";
     default: return "?";
@@ -221,7 +224,12 @@ TEST(Lexer, Operators) {
   RunCases({
       {",][)(+-/*@=#", "Comma RBracket LBracket RParen LParen Plus Minus Slash Star At Equals Hash EOF"},
       {"~|&^%", "Not Or And Xor Mod EOF"},
-      {"<< >> < < <= > >>>", "Shl _ Shr _ Less _ Less _ Less Equals _ Greater _ Shr Greater EOF"},
+      {"<< >> < < <= > >>>", "Shl _ Shr _ Less _ Less _ LessEqual _ Greater _ Shr Greater EOF"},
+      // The comparisons: = and == alike, <> and != alike; <<= is a shift and an =.
+      {"= == <> != >= <=> <<= =>", "Equals _ Equals _ NotEqual _ NotEqual _ GreaterEqual _ "
+                                   "LessEqual Greater _ Shl Equals _ Equals Greater EOF"},
+      {"===", "Equals Equals EOF"},
+      {"!! =", "_ _ Equals EOF !30@0 !30@1"},
   });
 }
 
@@ -299,7 +307,10 @@ TEST(Lexer, NameIsKeptByPlainOperatorsAndEmptiedByOperatorCharacters) {
       {"FOO <", TokenKind::Less, "FOO     "}, {"FOO &", TokenKind::And, ""},
       {"FOO ~", TokenKind::Not, ""},          {"FOO <<", TokenKind::Shl, ""},
       {"FOO >>", TokenKind::Shr, ""},         {"FOO and", TokenKind::And, "AND     "},
-      {"FOO %", TokenKind::Mod, ""},
+      {"FOO %", TokenKind::Mod, ""},          {"FOO =", TokenKind::Equals, "FOO     "},
+      {"FOO ==", TokenKind::Equals, ""},      {"FOO <>", TokenKind::NotEqual, ""},
+      {"FOO !=", TokenKind::NotEqual, ""},    {"FOO <=", TokenKind::LessEqual, ""},
+      {"FOO >=", TokenKind::GreaterEqual, ""},
   };
   for (const Case& c : cases) {
     Lex lex(c.source);

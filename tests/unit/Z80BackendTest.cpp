@@ -36,7 +36,7 @@ bool IsUndocumentedName(const std::string& name) {
 }
 
 TEST(Z80Seeds, RowsHaveTheFixedLayout) {
-  ASSERT_EQ(kZ80Backend.seedCount, 134);
+  ASSERT_EQ(kZ80Backend.seedCount, 139);
   for (int i = 0; i < kZ80Backend.seedCount; ++i) {
     const SeedEntry& row = kZ80Backend.seedTable[i];
     std::string name = RowName(row);
