@@ -442,7 +442,7 @@ def check_editor(driver, native_build):
             fail("a click on the listing's line 4 moves the editor to %s" % cursor)
     # A branch not taken is dimmed; a local label is coloured as one.
     driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])",
-                          "\t.IF 0\n@SKIP:\tNOP\n\t.ENDIF\n\tHALT\n")
+                          "\t.IF 0\n@SKIP:\tNOP\n\t.ENDIF\n\tHALT\n\t.ASSERT 1 = 1\n")
     driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
     dimmed = [line.get_attribute("textContent") for line in
               driver.find_elements(By.CSS_SELECTOR, "#source .cm-line.cm-skipped")]
@@ -450,6 +450,8 @@ def check_editor(driver, native_build):
         fail("the lines dimmed as a branch not taken are %s, not the NOP" % dimmed)
     if "@SKIP:" not in [span.text for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-local")]:
         fail("the local label @SKIP is not coloured as one")
+    if ".ASSERT" not in [span.text for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-directive")]:
+        fail(".ASSERT is not coloured as a directive")
     print("editor: typed tabs, line numbers, marker at the caret, colours, listing links, branches dimmed")
 
 

@@ -20,7 +20,7 @@ export const mnemonics = {
 
 export const directives = words(`.EQU .SET .CEQU .CSET .OPDEF .DB .DW .DRW .DS .RS .ORG .PAGE
   .SEGMENT .CODE .END .TITLE .EJECT .COMMAND .NULL .INCLUDE .INCBIN .IF .ELSEIF .ELSE .ENDIF
-  .IFDEF .IFNDEF .MACRO .ENDM .EXITM .LOCAL`);
+  .IFDEF .IFNDEF .MACRO .ENDM .EXITM .LOCAL .REPT .IRP .ENDR .ASSERT .ERROR`);
 
 const registers = {
   z80: words(`A B C D E H L I R AF BC DE HL IX IY SP IXH IXL IYH IYL NZ Z NC PO PE P M`),
