@@ -27,6 +27,10 @@ struct ServiceSymbol {
   uint16_t value = 0;
   int64_t definition = -1;     // the occurrence that defines it, or -1
   std::vector<std::string> parameters;   // of a macro
+  // Of an address label: the T-states from it to the next label (as the listing of --cycles
+  // sums them), taken and not taken.
+  bool timed = false;
+  uint32_t taken = 0, notTaken = 0;
 };
 
 // What one assembly of a main source found, copied out of its run state.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/output/ListingFile.h"
+
 namespace {
 
 std::string FileName(const std::string& path) {
@@ -13,6 +15,14 @@ std::string FileName(const std::string& path) {
 int64_t LineOfOffset(const std::string& text, int64_t offset) {
   const auto end = text.begin() + std::min<int64_t>(offset, static_cast<int64_t>(text.size()));
   return 1 + std::count(text.begin(), end, '\n');
+}
+
+// "13/8 T-states", "7 T-states".
+std::string TimeWords(uint32_t taken, uint32_t notTaken) {
+  char text[24];
+  const int length = FormatTime(taken, notTaken, text);
+  if (length < 2) return "0 T-states";
+  return std::string(text + 1, static_cast<size_t>(length - 2)) + " T-states";
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -58,6 +68,7 @@ std::string HoverText(const HoverFacts& facts) {
         text += " line " + std::to_string(LineOfOffset(*facts.definedText, facts.definedAt.offset));
       }
     }
+    if (symbol->timed) text += "\n\n" + TimeWords(symbol->taken, symbol->notTaken) + " to the next label";
   }
   if (const RepeatRecord* repeat = facts.repetition) {
     if (!text.empty()) text += "\n\n---\n\n";
@@ -72,6 +83,7 @@ std::string HoverText(const HoverFacts& facts) {
       text += ", bytes";
       for (size_t i = 0; i < statement->byteCount; ++i) text += " " + Hex(facts.statementBytes[i], 2).substr(0, 2);
     }
+    if (statement->taken != 0) text += ", " + TimeWords(statement->taken, statement->notTaken);
   }
   return text;
 }

@@ -110,6 +110,13 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   for (auto& [index, symbol] : result.symbols) {
     if (symbol.written.empty()) symbol.written = symbol.name;
   }
+  for (const LabelTime& label : state.timing.labels) {
+    auto found = result.symbols.find(label.poolIndex);
+    if (found == result.symbols.end()) continue;
+    found->second.timed = true;
+    found->second.taken = label.taken;
+    found->second.notTaken = label.notTaken;
+  }
   return result;
 }
 
@@ -119,6 +126,9 @@ AssemblyResult AssembleMain(const ServiceState& service, const std::string& main
     overlay.buffers[path] = {document.text, document.version};
   }
   Options options = service.baseOptions;
+  // The times of the instructions and the labels' sums, for the hover (--cycles=m1 given to
+  // the server chooses that table).
+  if (options.cycleTable == CycleTable::None) options.cycleTable = CycleTable::Plain;
   RunRecords records;
   std::unique_ptr<AssemblyState> state =
       RunAssemblyInMemory(options, *service.backend, overlay, mainPath, records);

@@ -236,6 +236,14 @@ constexpr LongOptionRow kLongOptions[] = {
        return "";
      },
      true},
+    {"--cycles", true, "--cycles[=TABLE]",
+     "the listing shows each instruction's time\nin T-states beside its bytes, and the sum\nfrom each label to the next; TABLE:\n{cycle tables}",
+     [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
+       options.cyclesRequested = true;
+       options.cyclesWord = value;
+       return "";
+     },
+     true},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -403,15 +411,27 @@ std::string UndocumentedNames(const CpuBackend& backend) {
   return names;
 }
 
+// The words --cycles takes in this program.
+std::string CycleTableWords(const CpuBackend& backend) {
+  const char* plain = backend.cycleTables[0] != nullptr ? backend.cycleTables[0] : "";
+  if (backend.cycleTables[1] == nullptr) return std::string(plain) + ", the only one";
+  return std::string(plain) + " (the default) or " + backend.cycleTables[1] +
+         ": one wait\nstate more in each opcode fetch (MSX)";
+}
+
 void PrintLongOptionRows(const CpuBackend& backend) {
   constexpr size_t kHelpColumn = 31;
   constexpr std::string_view kNamesMark = "{undocumented}";
+  constexpr std::string_view kTablesMark = "{cycle tables}";
   for (const LongOptionRow& row : kLongOptions) {
     std::string line = "  " + std::string(row.usage);
     line.resize(kHelpColumn, ' ');
     std::string text(row.help);
     if (size_t mark = text.find(kNamesMark); mark != std::string::npos) {
       text.replace(mark, kNamesMark.size(), UndocumentedNames(backend));
+    }
+    if (size_t mark = text.find(kTablesMark); mark != std::string::npos) {
+      text.replace(mark, kTablesMark.size(), CycleTableWords(backend));
     }
     std::string_view help = text;
     for (bool first = true; first || !help.empty(); first = false) {
@@ -465,6 +485,26 @@ LongOptionOutcome TakeLongOptions(Options& options, int argc, char** argv,
     problem = CheckImageOptions(options);
   }
   return problem.empty() ? request : LongOptionOutcome::Refused;
+}
+
+std::string ChooseCycleTable(Options& options, const CpuBackend& backend) {
+  if (!options.cyclesRequested) return "";
+  const CycleTable tables[2] = {CycleTable::Plain, CycleTable::WaitedFetch};
+  for (int i = 0; i < 2; ++i) {
+    const char* word = backend.cycleTables[i];
+    if (word == nullptr) continue;
+    if ((i == 0 && options.cyclesWord.empty()) || options.cyclesWord == word) {
+      options.cycleTable = tables[i];
+      return "";
+    }
+  }
+  std::string known = backend.cycleTables[0] != nullptr ? backend.cycleTables[0] : "";
+  if (backend.cycleTables[1] != nullptr) {
+    return BadValue("--cycles", options.cyclesWord,
+                    "the tables of times are " + known + " and " + backend.cycleTables[1]);
+  }
+  return BadValue("--cycles", options.cyclesWord,
+                  std::string(backend.processorWord) + " has one table of times, " + known);
 }
 
 void PrintHelp(const CpuBackend& backend) {

@@ -17,6 +17,10 @@ enum class LongOptionOutcome { Run, Help, Version, Refused, LanguageServer };
 LongOptionOutcome TakeLongOptions(Options& options, int argc, char** argv,
                                   std::vector<char*>& remaining, std::string& problem);
 
+// The table of times --cycles names, for this program's processor: "" when it has it (or
+// --cycles was not given), else what is wrong, as PrintLongOptionProblem shows it.
+std::string ChooseCycleTable(Options& options, const CpuBackend& backend);
+
 void PrintHelp(const CpuBackend& backend);
 void PrintVersion(const CpuBackend& backend);
 void PrintLongOptionProblem(const CpuBackend& backend, const std::string& problem);

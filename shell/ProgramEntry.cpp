@@ -81,7 +81,13 @@ int Main(int argc, char** argv, const CpuBackend& backend) {
   Options options;
   std::vector<char*> arguments;
   std::string problem;
-  switch (TakeLongOptions(options, argc, argv, arguments, problem)) {
+  LongOptionOutcome outcome = TakeLongOptions(options, argc, argv, arguments, problem);
+  // The table of times, for a run and for the language server alike.
+  if (outcome == LongOptionOutcome::Run || outcome == LongOptionOutcome::LanguageServer) {
+    problem = ChooseCycleTable(options, backend);
+    if (!problem.empty()) outcome = LongOptionOutcome::Refused;
+  }
+  switch (outcome) {
     case LongOptionOutcome::Run: break;
     case LongOptionOutcome::Help: PrintHelp(backend); ConsoleFlush(); return kExitComplete;
     case LongOptionOutcome::Version: PrintVersion(backend); ConsoleFlush(); return kExitComplete;

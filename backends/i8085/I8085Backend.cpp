@@ -2,6 +2,7 @@
 
 #include "backends/i8085/I8085Encoder.h"
 #include "backends/i8085/I8085Symbols.h"
+#include "backends/i8085/I8085Timing.h"
 
 // directiveKind lists cross85's kinds in the order of the Directive enumeration.
 const CpuBackend kI8085Backend = {
@@ -15,4 +16,7 @@ const CpuBackend kI8085Backend = {
     CompleteI8085Record,
     &kI8085ReservedWords,
     {{147, 156}, {0, 0}},
+    I8085TimeOfBytes,
+    I8085TimeOfRecords,
+    {"8085", nullptr},
 };

@@ -2,6 +2,7 @@
 #include "backends/z80/Z80Families.h"
 #include "backends/z80/Z80Records.h"
 #include "backends/z80/Z80Seeds.h"
+#include "backends/z80/Z80Timing.h"
 
 const CpuBackend kZ80Backend = {
     "crossz80",
@@ -14,4 +15,7 @@ const CpuBackend kZ80Backend = {
     Z80CompleteCpuRecord,
     &kZ80ReservedWords,
     {{67, 90}, {168, 172}},
+    Z80TimeOfBytes,
+    Z80TimeOfRecords,
+    {"z80", "m1"},
 };

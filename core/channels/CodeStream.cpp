@@ -35,6 +35,20 @@ void StreamLiteral(AssemblyState& state, const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) StreamPut(state, bytes[i]);
 }
 
+int StreamBytesSince(const AssemblyState& state, int32_t mark, uint8_t* out, int capacity) {
+  int count = 0;
+  auto copy = [&](int32_t from, int32_t to) {
+    for (int32_t at = from; at < to && count < capacity; ++at) out[count++] = state.streamBuffer[at];
+  };
+  if (state.streamPos >= mark) {
+    copy(mark, state.streamPos);
+  } else {
+    copy(mark, kBlockSize);
+    copy(0, state.streamPos);
+  }
+  return count;
+}
+
 void StreamExtendedRecord(AssemblyState& state, ExtendedRecord kind) {
   StreamPut(state, RecordType::Extended);
   StreamPut(state, static_cast<uint8_t>(kind));

@@ -35,6 +35,9 @@ enum class ExtendedRecord : uint8_t {
   // An .ASSERT whose value pass two finds: the column, the wide column (4 bytes), the note's
   // number (2 bytes), each high byte first.
   Assertion = 64,
+  // The time of the line's instruction as the listing shows it: two bytes, the taken and the
+  // not-taken value (InstructionTimes).
+  InstructionTime = 80,
 };
 
 // The spill file has no name; messages call it this.
@@ -60,6 +63,11 @@ uint16_t StreamGetWord(AssemblyState& state);  // pass two: the high, low payloa
 void StreamLong(AssemblyState& state, uint32_t value);  // four bytes, high first
 uint32_t StreamGetLong(AssemblyState& state);
 void StreamExtendedRecord(AssemblyState& state, ExtendedRecord kind);  // its type and kind
+
+// Pass one: the bytes written since the write position was `mark` (a handful, for one
+// statement), copied into `out` up to `capacity`; a block spilled meanwhile still holds its
+// bytes in the buffer. Returns the count copied.
+int StreamBytesSince(const AssemblyState& state, int32_t mark, uint8_t* out, int capacity);
 
 // The record closing a line's first listing line; written by pass one's line end, or earlier
 // by the first listing break of a data directive.

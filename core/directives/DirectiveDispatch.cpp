@@ -57,7 +57,7 @@ void AssignToLabels(AssemblyState& state, const ParsedExpression& parsed, bool r
     symbol->redefinable = redefinable;
     label.symbol = symbol;
     AppendAssignment(state, label);
-    if (state.options->sldRequested) {
+    if (state.notesDefinitions) {
       NoteLineDefinition(state, *symbol, DefinitionForm::DeferredEquate);
     }
   }

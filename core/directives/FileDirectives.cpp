@@ -128,7 +128,7 @@ bool SkipFileBytes(HostFile& file, long long count) {
 
 // The marks in the listing around the lines of an included file.
 void ListFileMark(AssemblyState& state, std::string_view words, std::string_view path) {
-  std::string mark(29, ' ');
+  std::string mark(static_cast<size_t>(ListingTextColumn(state) - 1), ' ');
   ListOwnLine(state, mark.append("; ").append(words).append(path));
 }
 

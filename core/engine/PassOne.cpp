@@ -17,6 +17,7 @@
 #include "core/lex/OccurrenceRecorder.h"
 #include "core/lex/ReservedWords.h"
 #include "core/lex/SymbolTable.h"
+#include "core/output/InstructionTimes.h"
 #include "core/output/SldFile.h"
 #include "core/state/AssemblyState.h"
 
@@ -116,6 +117,28 @@ void PassUntakenLines(AssemblyState& state) {
   one.lineEndWritten = false;
 }
 
+// With --cycles: an instruction with its time noted from the records it wrote; one that wrote
+// no bytes has none.
+void AssembleTimedInstruction(AssemblyState& state) {
+  const int32_t mark = state.streamPos;
+  const uint16_t start = state.passOne.locationCounter;
+  state.timing.untimedAssemble(state);
+  if (state.passOne.locationCounter != start) NoteInstructionTime(state, mark);
+}
+
+void UseTimedBackend(AssemblyState& state) {
+  TimingState& timing = state.timing;
+  // A pass one set up again keeps the program's own back-end beneath the copy.
+  const CpuBackend& program =
+      state.backend == &timing.timedBackend ? *timing.programBackend : *state.backend;
+  timing = TimingState{};
+  timing.programBackend = &program;
+  timing.timedBackend = program;
+  timing.untimedAssemble = program.AssembleInstruction;
+  timing.timedBackend.AssembleInstruction = AssembleTimedInstruction;
+  state.backend = &timing.timedBackend;
+}
+
 // The statement of one line: the body of AssembleStatement, kept inline in the line loop.
 [[gnu::always_inline]] inline void AssembleLineStatement(AssemblyState& state) {
   const SymbolRecord* operation = state.token.symbol;
@@ -167,6 +190,9 @@ void RunPassOne(AssemblyState& state) {
 }
 
 void SetUpPassOne(AssemblyState& state) {
+  if (state.options->cycleTable != CycleTable::None && state.backend->TimeOfRecords != nullptr) {
+    UseTimedBackend(state);
+  }
   SeedSymbols(state);
   BindReservedWords(state);
   SetUpSegments(state);
@@ -204,7 +230,7 @@ void StartStatement(AssemblyState& state) {
   state.lineEndType = RecordType::ListedLine;
   one.formLevel = 0;
   if (state.token.kind == TokenKind::Blank) NextToken(state);
-  if (state.options->sldRequested) {
+  if (state.notesDefinitions) {
     one.statementStart = one.locationCounter;
     one.statementColumn = state.token.wideColumn;
     one.statementIsInstruction = false;

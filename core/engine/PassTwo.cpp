@@ -12,6 +12,7 @@
 #include "core/directives/MacroDirectives.h"
 #include "core/directives/SegmentDirectives.h"
 #include "core/output/EquateFile.h"
+#include "core/output/InstructionTimes.h"
 #include "core/output/ListingFile.h"
 #include "core/output/MemoryImage.h"
 #include "core/output/ObjectFile.h"
@@ -75,6 +76,7 @@ void ExecuteExtendedRecord(AssemblyState& state) {
     case ExtendedRecord::UnclosedBlock: ExecuteUnclosedBlockRecord(state); break;
     case ExtendedRecord::SldLine: ExecuteSldLineRecord(state); break;
     case ExtendedRecord::Assertion: ExecuteAssertionRecord(state); break;
+    case ExtendedRecord::InstructionTime: ExecuteTimeRecord(state); break;
     default: ReportLossOfSync(); break;
   }
 }
@@ -123,6 +125,7 @@ void RunPassTwo(AssemblyState& state) {
   ReturnToSource(state);
   ListLineEnd(state);
   if (state.options->symbolTableRequested) ListSymbolTable(state);
+  if (state.options->cycleTable != CycleTable::None) ListLabelTimes(state);
   FinishObjectOutput(state);
   WriteMemoryImages(state);
   WriteEquateFile(state);

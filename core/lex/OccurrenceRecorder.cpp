@@ -86,7 +86,10 @@ void NoteStatementLine(AssemblyState& state) {
                           records.statementBytes.size() - records.pendingBytes, 0});
   }
   statements.back().byteCount += records.pendingBytes;
+  statements.back().taken += records.pendingTaken;
+  statements.back().notTaken += records.pendingNotTaken;
   records.pendingBytes = 0;
+  records.pendingTaken = records.pendingNotTaken = 0;
 }
 
 void NoteFileReference(AssemblyState& state, uint32_t length, uint32_t target) {

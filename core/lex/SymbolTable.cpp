@@ -222,7 +222,7 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
                                     : redefinable              ? OccurrenceRole::Set
                                                                : OccurrenceRole::Equate);
     }
-    if (state.options->sldRequested) {
+    if (state.notesDefinitions) {
       NoteLineDefinition(state, *record, passOne.labelsAreEquates ? DefinitionForm::Equate
                                                                   : DefinitionForm::Address);
     }
@@ -230,8 +230,14 @@ void DefineLabels(AssemblyState& state, bool valueKnown, bool redefinable) {
   passOne.labelCount = 0;
 }
 
-void NoteLineDefinition(AssemblyState& state, const SymbolRecord& record, DefinitionForm form) {
+// Out of line: the definitions are noted only for the debug map and the times, and DefineLabels
+// keeps its usual path as short as without them.
+[[gnu::noinline]] void NoteLineDefinition(AssemblyState& state, const SymbolRecord& record,
+                                          DefinitionForm form) {
   PassOneState& one = state.passOne;
+  if (form == DefinitionForm::Address && state.options->cycleTable != CycleTable::None) {
+    StartLabelTime(state.timing, record.poolIndex, record.value);
+  }
   if (one.lineDefinitionCount >= kMaxLineDefinitions) return;
   one.lineDefinitions[one.lineDefinitionCount++] = {record.poolIndex, record.value, form};
 }

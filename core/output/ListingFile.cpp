@@ -162,11 +162,31 @@ bool PassSourceLine(AssemblyState& state, bool copy) {
 }
 
 // The fields before the source text are formatted into one run: columns 1 to 7 (number and
-// blank), 8 to 12 (address and blank), 13 to 28 (code) and the blank of column 29.
+// blank), 8 to 12 (address and blank), 13 to 28 (code) and the blank of column 29; with
+// --cycles then the instruction's time in columns 30 to 36 and a blank.
 constexpr int kNumberWidth = 7;
 constexpr int kAddressWidth = 5;
 constexpr int kCodeWidth = 2 * kLineBytes;
 constexpr int kPrefixWidth = kNumberWidth + kAddressWidth + kCodeWidth + 1;
+constexpr int kTimeWidth = 8;
+
+int TimeFieldWidth(const AssemblyState& state) {
+  return state.listsTimes ? kTimeWidth : 0;
+}
+
+// The time of the line's instruction, or blanks, after the code field: the time is the line's
+// when its record came just before the line's own line-end record.
+[[gnu::noinline]] void ListTimeField(AssemblyState& state) {
+  uint8_t field[kTimeWidth];
+  std::memset(field, ' ', kTimeWidth);
+  const PassTwoState& two = state.passTwo;
+  if (std::memcmp(two.listTimeLine, state.nextLineNumber, sizeof two.listTimeLine) == 0) {
+    char text[24];
+    const int length = FormatTime(two.listTime.taken, two.listTime.notTaken, text);
+    if (length < kTimeWidth) std::memcpy(field, text, static_cast<size_t>(length));
+  }
+  ListRun(state, field, kTimeWidth);
+}
 
 // A line of a macro expansion is marked beside its number.
 void FormatLineNumber(const AssemblyState& state, uint8_t* at) {
@@ -227,14 +247,41 @@ void SkipSourceLine(AssemblyState& state) {
 void ListLineWithoutCode(AssemblyState& state) {
   state.passTwo.listByteCount = 0;
   state.passTwo.listShowsValue = false;
-  uint8_t prefix[kNumberWidth + 16];
+  uint8_t prefix[kNumberWidth + 16 + kTimeWidth];
+  const int blanks = 16 + TimeFieldWidth(state);
   FormatLineNumber(state, prefix);
-  std::memset(prefix + kNumberWidth, ' ', 16);
-  ListRun(state, prefix, sizeof prefix);
+  std::memset(prefix + kNumberWidth, ' ', static_cast<size_t>(blanks));
+  ListRun(state, prefix, kNumberWidth + blanks);
   ListSourceText(state);
 }
 
 }  // namespace
+
+int ListingTextColumn(const AssemblyState& state) {
+  return kPrefixWidth + 1 + TimeFieldWidth(state);
+}
+
+int FormatTime(uint32_t taken, uint32_t notTaken, char* out) {
+  if (taken == 0) return 0;
+  int at = 0;
+  auto number = [&](uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) out[at++] = digits[--count];
+  };
+  out[at++] = '[';
+  number(taken);
+  if (notTaken != taken) {
+    out[at++] = '/';
+    number(notTaken);
+  }
+  out[at++] = ']';
+  return at;
+}
 
 bool ListingKept(const AssemblyState& state) {
   return state.options->listingRequested && state.options->listingActive;
@@ -266,7 +313,8 @@ void ListDiagnostics(AssemblyState& state) {
       code -= 128;
     }
     if (entry.column != 0) {
-      for (int blank = 0; blank < entry.column + 28; ++blank) ListChar(state, ' ');
+      const int offset = ListingTextColumn(state) - 2;
+      for (int blank = 0; blank < entry.column + offset; ++blank) ListChar(state, ' ');
       ListChar(state, '^');
       ListLineEnd(state);
     }
@@ -374,6 +422,7 @@ void ListFullLine(AssemblyState& state) {
   } else {
     ListRun(state, prefix, kPrefixWidth);
   }
+  if (state.listsTimes) [[unlikely]] ListTimeField(state);
   state.passTwo.listAddress = state.passTwo.location;
   ListSourceText(state);
 }

@@ -9,6 +9,12 @@
 
 // Whether what is listed now reaches the listing file; nothing needs formatting otherwise.
 bool ListingKept(const AssemblyState& state);
+// The column where the source text of a full listing line begins: 30, or 38 with --cycles,
+// whose time field stands before it.
+int ListingTextColumn(const AssemblyState& state);
+// A time as the listing writes it, "[N]" or "[N/M]" (N alone when both are the same), into at
+// least 24 characters; returns the count written, 0 for no time (N is 0).
+int FormatTime(uint32_t taken, uint32_t notTaken, char* out);
 void ListChar(AssemblyState& state, uint8_t ch);
 void ListHexByte(AssemblyState& state, uint8_t byte);
 void ListLineEnd(AssemblyState& state);

@@ -137,6 +137,40 @@ struct ConditionalStack {
   size_t skipDepth = 0;
 };
 
+// For --cycles: each address label with the sum of the instruction times from its line to the
+// next label that follows an instruction (taken and not-taken values, and whether a form with
+// two was among them), in the order of definition; and the time of the current line.
+struct LabelTime {
+  uint32_t poolIndex = 0;
+  uint32_t taken = 0;
+  uint32_t notTaken = 0;
+  bool conditional = false;
+};
+struct TimingState {
+  std::vector<LabelTime> labels;
+  size_t runStart = 0;          // the first label of the run the next instruction adds to
+  bool runTimed = false;        // an instruction was added since that run began
+  uint16_t runAddress = 0;      // where the run began
+  // The run's back-end: the program's, but for an AssembleInstruction that also notes the
+  // time, so that a run without --cycles takes no step for it.
+  CpuBackend timedBackend;
+  const CpuBackend* programBackend = nullptr;
+  void (*untimedAssemble)(AssemblyState& state) = nullptr;
+};
+
+// An address label just defined begins a run of sums; labels at one address with no
+// instruction between them share one.
+inline void StartLabelTime(TimingState& timing, uint32_t poolIndex, uint16_t address) {
+  if (timing.runTimed || address != timing.runAddress || timing.labels.empty()) {
+    timing.runStart = timing.labels.size();
+    timing.runTimed = false;
+    timing.runAddress = address;
+  }
+  LabelTime label;
+  label.poolIndex = poolIndex;
+  timing.labels.push_back(label);
+}
+
 struct PassTwoState {
   uint16_t location = 0;
   uint16_t segmentBase = 0;
@@ -146,6 +180,9 @@ struct PassTwoState {
   uint16_t listValue = 0;
   uint8_t listBytes[8] = {};
   int16_t listByteCount = 0;
+  // --cycles: the time of an instruction, and the number of the line it belongs to.
+  InstructionTime listTime;
+  char listTimeLine[6] = {};
   uint8_t objectBytes[16] = {};
   int16_t objectCount = 0;
   uint16_t objectAddress = 0;
@@ -217,6 +254,10 @@ struct AssemblyState {
   int64_t firstPassBytes = 0;
   int64_t lineStartOffset = 0;
   bool countEditorLines = false;
+  // Pass one keeps the names each line defines: for the debug map, and for the times of
+  // --cycles; the listing's lines have the time field of --cycles.
+  bool notesDefinitions = false;
+  bool listsTimes = false;
   int64_t countedTo = 0;            // line ends counted in the bytes before this offset
   int64_t lineFeeds = 0, carriageReturns = 0;
   bool lineStartCounted = false;
@@ -314,6 +355,7 @@ struct AssemblyState {
 
   PassOneState passOne;
   PassTwoState passTwo;
+  TimingState timing;
   ConditionalStack conditions;
 
   // Projects of many files: the files read, the file the reader is in, the files that

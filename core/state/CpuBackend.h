@@ -26,6 +26,15 @@ struct GenericRecordNumbers {
   uint8_t deferredWordLowFirst;   // 14 / 11
 };
 
+// The T-states of one instruction: when its condition is met or its branch or repeat is taken,
+// and when not (the same for a form without a condition), with its opcode fetches (M1 cycles).
+// All 0 for no instruction.
+struct InstructionTime {
+  uint8_t taken = 0;
+  uint8_t notTaken = 0;
+  uint8_t fetches = 0;
+};
+
 struct CpuBackend {
   const char* programName;        // "crossz80"
   const char* processorWord;      // "Z80"
@@ -41,4 +50,11 @@ struct CpuBackend {
   // to last in each range, for the editor's completion; the other processor names are
   // mnemonics.
   uint8_t operandKinds[2][2] = {};
+  // Instruction times: from the bytes of an instruction, and from the records pass one wrote
+  // for it; the words of --cycles for the plain table and, where the processor has one, for
+  // the table with a wait state in each opcode fetch.
+  InstructionTime (*TimeOfBytes)(const uint8_t* bytes, int count) = nullptr;
+  InstructionTime (*TimeOfRecords)(const AssemblyState& state, const uint8_t* records,
+                                   int count) = nullptr;
+  const char* cycleTables[2] = {};
 };

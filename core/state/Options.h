@@ -16,6 +16,10 @@ struct CommandError {
 // How diagnostics reach the user: the console lines, or one editor line each on standard error.
 enum class DiagnosticFormat : uint8_t { Console, Gnu, Vc };
 
+// The times --cycles lists: none, the processor's own, or with one wait state in each opcode
+// fetch (as machines such as the MSX run the Z80).
+enum class CycleTable : uint8_t { None, Plain, WaitedFetch };
+
 struct Options {
   bool assemble = true;
   int16_t objectFormat = 0;        // 0 Intel hex, 1 Motorola S-records
@@ -83,6 +87,10 @@ struct Options {
   // The debug map (--sld): NAME.SLD beside the other outputs, or the file --sld=FILE names.
   bool sldRequested = false;
   std::string sldGivenName, sldName;
+  // --cycles: the word as given (empty for the default table), then the table it names.
+  bool cyclesRequested = false;
+  std::string cyclesWord;
+  CycleTable cycleTable = CycleTable::None;
   // What the images of the run came to, for the exit status: images refused for bytes outside
   // their range, and ranges loaded twice.
   int imageFaults = 0;

@@ -44,6 +44,9 @@ struct StatementRecord {
   uint16_t address = 0;
   size_t firstByte = 0;
   size_t byteCount = 0;
+  // With --cycles (always in the language service): the T-states of its instructions, taken
+  // and not taken, 0 for a statement without one.
+  uint32_t taken = 0, notTaken = 0;
 };
 
 // The quoted name of an .INCLUDE or .INCBIN, and the file it opened (by the run's table).
@@ -78,6 +81,7 @@ struct RunRecords {
   // Pass two: the bytes given since the last line was read, and where the first one went.
   size_t pendingBytes = 0;
   uint16_t pendingAddress = 0;
+  uint32_t pendingTaken = 0, pendingNotTaken = 0;   // the times given with them
   int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;

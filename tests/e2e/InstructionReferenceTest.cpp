@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ManualTimes.h"
 #include "tests/e2e/ProgramRunner.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ struct ReferenceRow {
   int line = 0;
   std::string form;
   std::string bytes;                 // "" when nothing is written
+  std::string time;                  // the T-states column of a form, "21/16" for two
   bool misread = false;              // from a table of refused or misread forms
   std::vector<int> diagnostics;
 };
@@ -85,7 +87,8 @@ Reference ReadReference(const std::string& file, const std::string& text) {
       table = Table::None;
       continue;
     }
-    if (cells == std::vector<std::string>{"Form", "Bytes"}) {
+    if (cells == std::vector<std::string>{"Form", "Bytes", "T-states"} ||
+        cells == std::vector<std::string>{"Form", "Bytes", "States"}) {
       table = Table::Forms;
       continue;
     }
@@ -98,13 +101,14 @@ Reference ReadReference(const std::string& file, const std::string& text) {
     ReferenceRow row;
     row.line = lineNumber;
     row.misread = table == Table::Misread;
-    if (cells.size() != (row.misread ? 4u : 2u)) {
+    if (cells.size() != (row.misread ? 4u : 3u)) {
       reference.faults.push_back(where + "a row of " + std::to_string(cells.size()) + " cells");
       continue;
     }
     row.form = Unquoted(cells[0]);
     row.bytes = Unquoted(cells[1]);
     if (row.bytes == "none") row.bytes.clear();
+    if (!row.misread) row.time = Unquoted(cells[2]);
     if (row.misread && cells[2] != "none") {
       std::istringstream numbers(cells[2]);
       for (std::string number; std::getline(numbers, number, ',');) {
@@ -174,6 +178,7 @@ std::string ExpectedBytes(const std::string& bytes, const Samples& samples, std:
 
 struct Listed {
   std::string bytes;
+  std::string time;   // the time field of --cycles, without its brackets
   std::vector<int> diagnostics;
 };
 
@@ -184,7 +189,7 @@ std::map<int, Listed> AssembleRows(const std::string& program, const std::vector
   std::string source;
   for (const std::string& line : lines) source += " " + line + "\r\n";
   WriteFileText(dir / "TEST.ASM", source);
-  RunResult run = RunProgram(program, {"TEST", "-S", "--quiet", "--diagnostic-format=gnu"}, dir);
+  RunResult run = RunProgram(program, {"TEST", "-S", "--quiet", "--diagnostic-format=gnu", "--cycles"}, dir);
   std::map<int, Listed> listed;
   for (const std::string& raw : SplitLines(ReadFileText(dir / "TEST.LST"))) {
     std::string line;
@@ -195,7 +200,10 @@ std::map<int, Listed> AssembleRows(const std::string& program, const std::vector
         !std::all_of(line.begin(), line.begin() + 6, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
       continue;
     }
-    listed[std::stoi(line.substr(0, 6))].bytes = Trim(line.substr(12, std::min<size_t>(16, line.size() - 12)));
+    Listed& entry = listed[std::stoi(line.substr(0, 6))];
+    entry.bytes = Trim(line.substr(12, std::min<size_t>(16, line.size() - 12)));
+    std::string time = line.size() > 36 ? Trim(line.substr(29, 7)) : "";
+    if (time.size() >= 2 && time.front() == '[' && time.back() == ']') entry.time = time.substr(1, time.size() - 2);
   }
   static const std::regex kGnuLine("TEST\\.ASM:([0-9]+):.*\\[([0-9]+)\\]");
   for (const std::string& line : SplitLines(run.errors, "\n")) {
@@ -318,6 +326,10 @@ TEST_P(InstructionReference, EveryRowAssemblesToItsBytes) {
       const Listed& got = listed[static_cast<int>(i) + 1];
       EXPECT_EQ(got.bytes, expected[i]) << file << ":" << row.line << ": `" << row.form << "` written as `"
                                         << lines[i] << "`: the table gives these bytes, the program others";
+      if (!row.misread) {
+        EXPECT_EQ(got.time, row.time) << file << ":" << row.line << ": `" << row.form
+                                      << "`: the table gives this time, the program another";
+      }
       EXPECT_EQ(Numbers(got.diagnostics), Numbers(row.diagnostics))
           << file << ":" << row.line << ": `" << row.form << "` written as `" << lines[i]
           << "`: the diagnostics differ from the table's";
@@ -347,6 +359,26 @@ TEST_P(InstructionReference, TheTablesHoldEveryAcceptedFormAndNoOther) {
   }
 }
 
+// Every row's time is the one its maker's manual gives the form.
+TEST_P(InstructionReference, EveryRowsTimeIsTheManuals) {
+  const Processor& processor = GetParam();
+  const bool z80 = processor.program == kCrossZ80;
+  std::string file = "docs/" + processor.reference;
+  Reference reference = ReadReference(file, ReadFileText(kDocsDir / processor.reference));
+  int checked = 0;
+  for (const ReferenceRow& row : reference.rows) {
+    if (row.misread) continue;
+    const std::string form = SourceForm(row.form, kSampleSets[0]);
+    const std::string shape = z80 ? manual_times::Shape(form, manual_times::kZ80Names)
+                                  : manual_times::Shape(form, manual_times::kI8085Names, manual_times::kI8085Same);
+    const std::string manual = z80 ? manual_times::TimeOf(manual_times::kZ80, shape)
+                                   : manual_times::TimeOf(manual_times::kI8085, shape);
+    EXPECT_EQ(row.time, manual) << file << ":" << row.line << ": `" << row.form << "` (" << shape << ")";
+    ++checked;
+  }
+  EXPECT_GT(checked, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Processors, InstructionReference, ::testing::Values(kZ80, k8085),
                          [](const ::testing::TestParamInfo<Processor>& info) {
                            return info.param.program == kCross85 ? std::string("i8085") : std::string("z80");
@@ -354,12 +386,13 @@ INSTANTIATE_TEST_SUITE_P(Processors, InstructionReference, ::testing::Values(kZ8
 
 TEST(InstructionReferenceReader, ReadsTheTablesAndTheirPlaceholders) {
   Reference reference = ReadReference(
-      "x.md", "| Form | Bytes |\n|---|---|\n| `LD (IX+d),n` | `DD 36 d n` |\n\nprose | not a row |\n"
+      "x.md", "| Form | Bytes | T-states |\n|---|---|---|\n| `LD (IX+d),n` | `DD 36 d n` | 19 |\n\nprose | not a row |\n"
               "| Kind | Names |\n|---|---|\n| `A` | `B` |\n"
               "| Written | Bytes | Diagnostics | Read as |\n|---|---|---|---|\n| `PUSH SP` | none | 17, 7 | refused |\n"
-              "| Form | Bytes |\n|---|---|\n| `NOP` |\n");
+              "| Form | Bytes | T-states |\n|---|---|---|\n| `NOP` |\n");
   ASSERT_EQ(reference.rows.size(), 2u);
   EXPECT_EQ(reference.rows[0].line, 3);
+  EXPECT_EQ(reference.rows[0].time, "19");
   EXPECT_EQ(SourceForm(reference.rows[0].form, kSampleSets[0]), "LD (IX+7),5AH");
   std::string fault;
   EXPECT_EQ(ExpectedBytes(reference.rows[0].bytes, kSampleSets[0], fault), "DD36075A");

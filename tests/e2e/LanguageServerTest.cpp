@@ -169,6 +169,42 @@ std::vector<std::string> LocationTexts(const json& locations, const fs::path& di
   return texts;
 }
 
+// The hover on an instruction gives its time beside its bytes (both values of a conditional
+// form, a macro use the sum of its expansion's), and on a label the sum from it to the next
+// label, as --cycles lists them; the server's --cycles=m1 chooses that table.
+TEST(LanguageServer, HoverGivesInstructionTimesAndLabelSums) {
+  ScratchFolder scratch;
+  const fs::path main = scratch.dir / "loop.asm";
+  const std::string text =
+      "        .MACRO  TWICE\n"         // 0
+      "        NOP\n"                   // 1
+      "        NOP\n"                   // 2
+      "        .ENDM\n"                 // 3
+      "DELAY:  LD      B,20\n"          // 4
+      "WAIT:   TWICE\n"                 // 5
+      "        DJNZ    WAIT\n"          // 6
+      "DONE:   RET\n";                  // 7
+  scratch.Write("loop.asm", text);
+  for (bool waited : {false, true}) {
+    LspScript script;
+    script.Initialize();
+    script.Open(main, text);
+    const int loop = script.At("textDocument/hover", main, 6, 10);
+    const int use = script.At("textDocument/hover", main, 5, 6);
+    const int label = script.At("textDocument/hover", main, 5, 2);
+    script.Shutdown();
+    const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script, waited ? std::vector<std::string>{"--cycles=m1"} : std::vector<std::string>{});
+    EXPECT_EQ(served.ResponseTo(loop)["result"]["contents"]["value"],
+              waited ? "address 0004H, bytes 10 FC, 14/9 T-states" : "address 0004H, bytes 10 FC, 13/8 T-states");
+    EXPECT_EQ(served.ResponseTo(use)["result"]["contents"]["value"],
+              waited ? "address 0002H, bytes 00 00, 10 T-states" : "address 0002H, bytes 00 00, 8 T-states");
+    const std::string labelHover = served.ResponseTo(label)["result"]["contents"]["value"];
+    EXPECT_NE(labelHover.find(waited ? "24/19 T-states to the next label" : "21/16 T-states to the next label"),
+              std::string::npos)
+        << labelHover;
+  }
+}
+
 TEST(LanguageServer, AnswersFromTheAssembly) {
   for (const std::string& program : {kCrossZ80}) {
     SmallProject project;
@@ -229,7 +265,7 @@ TEST(LanguageServer, AnswersFromTheAssembly) {
     for (const json& symbol : found) names.push_back(symbol["name"]);
     EXPECT_EQ(names, std::vector<std::string>{"COUNT"});
     EXPECT_TRUE(served.ResponseTo(nothing)["result"].is_null());
-    EXPECT_EQ(served.ResponseTo(statement)["result"]["contents"]["value"], "address 0100H, bytes 3E 05");
+    EXPECT_EQ(served.ResponseTo(statement)["result"]["contents"]["value"], "address 0100H, bytes 3E 05, 7 T-states");
     // A macro use: the bytes of its expansion.
     EXPECT_EQ(served.ResponseTo(use)["result"]["contents"]["value"], "address 0102H, bytes 05");
     EXPECT_EQ(LocationTexts(served.ResponseTo(toFile)["result"], dir),

@@ -5,7 +5,7 @@
 // writes the rest of the input 32 times over, so that short inputs reach the spill files of
 // the record stream and the expression list; a first byte 7E adds the switches -O +D
 // (segment files, symbol file); a first byte 7D adds --undocumented; a first byte 7C adds
-// --sld, whose records travel in the stream between the passes too.
+// --sld and 7B --cycles, whose records travel in the stream between the passes too.
 
 #include <cstdint>
 #include <cstdio>
@@ -86,11 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool moreOutputs = false;
   bool undocumented = false;
   bool debugMap = false;
-  if (size > 0 && data[0] >= 0x7C && data[0] <= 0x7F) {
+  bool times = false;
+  if (size > 0 && data[0] >= 0x7B && data[0] <= 0x7F) {
     copies = data[0] == 0x7F ? 32 : 1;
     moreOutputs = data[0] == 0x7E;
     undocumented = data[0] == 0x7D;
     debugMap = data[0] == 0x7C;
+    times = data[0] == 0x7B;
     ++data;
     --size;
   }
@@ -110,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* undocumentedArgv[] = {program, undocumentedOption, name, nullptr};
   char debugMapOption[] = "--sld";
   char* debugMapArgv[] = {program, debugMapOption, name, nullptr};
+  char timesOption[] = "--cycles";
+  char* timesArgv[] = {program, timesOption, name, nullptr};
   std::string console;
   ConsoleCapture(&console);
-  if (undocumented || debugMap) {
-    Main(3, undocumented ? undocumentedArgv : debugMapArgv, FUZZ_BACKEND);
+  if (undocumented || debugMap || times) {
+    Main(3, undocumented ? undocumentedArgv : debugMap ? debugMapArgv : timesArgv, FUZZ_BACKEND);
   } else {
     Main(moreOutputs ? 4 : 2, argv, FUZZ_BACKEND);
   }

@@ -1,15 +1,18 @@
 // The Z80 back-end: its predefined rows and their agreement with the family table, the
-// records pass one writes for deferred operands, and record types pass one never writes.
+// records pass one writes for deferred operands, record types pass one never writes, and the
+// instruction times read from an instruction's bytes (with the 8085's beside them).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "backends/i8085/I8085Backend.h"
 #include "backends/z80/Z80Backend.h"
 #include "backends/z80/Z80Tables.h"
 #include "core/engine/PassOne.h"
 #include "core/lex/Lexer.h"
 #include "core/lex/SymbolTable.h"
+#include "core/output/InstructionTimes.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
 #include "tests/unit/TestSources.h"
@@ -181,6 +184,47 @@ TEST(Z80PassTwo, UnwrittenRecordTypesReportAnAssemblerFailure) {
     EXPECT_EQ(console, "assembler failure\n") << int{type};
     EXPECT_EQ(state->streamPos, 0) << int{type};
     EXPECT_EQ(state->passTwo.listByteCount, 0) << int{type};
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string TimeText(const CpuBackend& backend, CycleTable table, const Bytes& bytes) {
+  InstructionTime t = InstructionTimeOfBytes(backend, table, bytes.data(), static_cast<int>(bytes.size()));
+  return std::to_string(t.taken) + "/" + std::to_string(t.notTaken);
+}
+
+// The time of an instruction from its final bytes, as an editor reads it for a line: every
+// opcode page, the two values of a condition or repeat, the fetches of --cycles=m1.
+TEST(InstructionTimeOfBytes, ReadsThePrefixesAndTheOpcode) {
+  struct Case {
+    const CpuBackend* backend;
+    Bytes bytes;
+    const char* plain;
+    const char* waited;
+  } cases[] = {
+      {&kZ80Backend, {0x00}, "4/4", "5/5"},
+      {&kZ80Backend, {0x10, 0xFE}, "13/8", "14/9"},
+      {&kZ80Backend, {0xED, 0xB0}, "21/16", "23/18"},
+      {&kZ80Backend, {0xC4, 0x00, 0x10}, "17/10", "18/11"},
+      {&kZ80Backend, {0xCB, 0x46}, "12/12", "14/14"},
+      {&kZ80Backend, {0xDD, 0x36, 0x05, 0x07}, "19/19", "21/21"},
+      {&kZ80Backend, {0xFD, 0xCB, 0x02, 0x46}, "20/20", "22/22"},
+      {&kZ80Backend, {0xDD, 0xCB, 0x02, 0xC6}, "23/23", "25/25"},
+      {&kZ80Backend, {0xDD, 0xE9}, "8/8", "10/10"},
+      {&kZ80Backend, {0xDD}, "0/0", "0/0"},
+      {&kZ80Backend, {}, "0/0", "0/0"},
+      {&kI8085Backend, {0xC2, 0x00, 0x01}, "10/7", "10/7"},
+      {&kI8085Backend, {0xCB}, "12/6", "12/6"},
+      {&kI8085Backend, {0x76}, "5/5", "5/5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeText(*c.backend, CycleTable::Plain, c.bytes), c.plain) << c.backend->programName;
+    if (c.backend == &kZ80Backend) {
+      EXPECT_EQ(TimeText(*c.backend, CycleTable::WaitedFetch, c.bytes), c.waited);
+    }
   }
 }
 
