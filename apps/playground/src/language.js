@@ -13,9 +13,10 @@ export function nameOfUri(uri) {
   return decodeURIComponent(uri.replace(/^file:\/\/\/?/, ''));
 }
 
-// The long options a server takes: those that change what a source means.
+// The long options a server takes: those that change what a source means, and the table of
+// instruction times its hover reads.
 function serverOptions(options) {
-  return options.filter(option => /^--(define|include-dir)=/.test(option) || option === '--undocumented');
+  return options.filter(option => /^--(define|include-dir)=|^--cycles(=|$)/.test(option) || option === '--undocumented');
 }
 
 // project: {files: name -> text (as assembled) or bytes, main, options}; resolves to the
