@@ -12,6 +12,21 @@
 #include "platform/HostFile.h"
 #include "platform/PendingOutputs.h"
 
+namespace {
+
+// Pass one, then pass two over what it left; pass two knows how much of the source pass one
+// read, to find a source that became shorter.
+void RunBothPasses(AssemblyState& state, bool announce) {
+  state.inPassOne = true;
+  RunPassOne(state);
+  state.inPassOne = false;
+  state.firstPassBytes = state.bytesRead;
+  if (announce) ConsoleLine("second pass");
+  RunPassTwo(state);
+}
+
+}  // namespace
+
 int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& source) {
   if (!options.quiet) ConsoleLine("start assembly");
   std::unique_ptr<AssemblyState> state = CreateAssemblyState(options, backend);
@@ -23,12 +38,7 @@ int64_t RunAssembly(Options& options, const CpuBackend& backend, HostFile& sourc
   state->listingFile.name = options.listingName;
   state->objectFile.name = options.objectName;
 
-  state->inPassOne = true;
-  RunPassOne(*state);
-  state->inPassOne = false;
-  state->firstPassBytes = state->bytesRead;
-  if (!options.quiet) ConsoleLine("second pass");
-  RunPassTwo(*state);
+  RunBothPasses(*state, !options.quiet);
   WriteDependencyFile(*state);
   ReleasePendingOutputs();
   if (!CloseFile(state->sourceFile)) FailIo("close", options.inputName);
@@ -62,11 +72,7 @@ std::unique_ptr<AssemblyState> RunAssemblyInMemory(Options& options, const CpuBa
   }
   state->listingFile.name = options.listingName;
   state->objectFile.name = options.objectName;
-  state->inPassOne = true;
-  RunPassOne(*state);
-  state->inPassOne = false;
-  state->firstPassBytes = state->bytesRead;
-  RunPassTwo(*state);
+  RunBothPasses(*state, false);
   CloseFile(state->sourceFile);
   return state;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/channels/CodeStream.h"
+#include "core/lex/SymbolTable.h"
 #include "core/output/ListingFile.h"
 #include "core/state/AssemblyState.h"
 
@@ -60,7 +61,10 @@ void ListLabelTimes(AssemblyState& state) {
   for (const LabelTime& label : timing.labels) {
     const SymbolRecord* symbol = SymbolAtIndex(state, label.poolIndex);
     if (symbol == nullptr) continue;
-    for (char ch : symbol->name) ListChar(state, static_cast<uint8_t>(ch));
+    // A local label goes by its full name, as in the symbol table listing.
+    std::string name = SymbolFullName(state, *symbol);
+    if (name.size() < sizeof symbol->name) name.resize(sizeof symbol->name, ' ');
+    ListText(state, name);
     ListChar(state, '=');
     ListHexByte(state, static_cast<uint8_t>(symbol->value >> 8));
     ListHexByte(state, static_cast<uint8_t>(symbol->value & 0xFF));

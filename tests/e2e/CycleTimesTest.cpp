@@ -228,6 +228,11 @@ TEST(CyclesListing, TimesStandBesideTheBytesAndTheSumsCloseTheListing) {
                               "CODE    =0003  [14]\r\n"),
             std::string::npos)
       << data.listing;
+  // A local label's sum goes by its full name, as the symbol table names it.
+  ScratchAssembly local = AssembleInScratch(
+      kCrossZ80, "PRINT:\tLD B,2\r\n@LOOP:\tNOP\r\n\tDJNZ @LOOP\r\n\tRET\r\n", {"-S", "--cycles"});
+  EXPECT_NE(local.listing.find("PRINT   =0000  [7]\r\nPRINT@LOOP=0002  [27/22]\r\n"), std::string::npos)
+      << local.listing;
 }
 
 TEST(CyclesListing, Cross85ListsItsStates) {
