@@ -526,6 +526,16 @@ TEST(LanguageServer, SurvivesBadInput) {
 }
 
 TEST(LanguageServer, MemoryStaysFlatOverManyEdits) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kQuarantine = true;
+#elif defined(__has_feature)
+  constexpr bool kQuarantine = __has_feature(address_sanitizer);
+#else
+  constexpr bool kQuarantine = false;
+#endif
+  // AddressSanitizer keeps freed memory aside to catch late uses, so a server built with it
+  // grows by what it freed.
+  if (kQuarantine) GTEST_SKIP() << "AddressSanitizer holds freed memory back; the release build checks this";
   SmallProject project;
   auto peakAfter = [&project](int edits) {
     LspScript script;
