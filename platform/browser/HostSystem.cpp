@@ -168,6 +168,9 @@ bool IsAbsoluteHostPath(std::string_view path) {
   return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
+// The page's files have no current folder: its names stay as the page gave them.
+std::string AbsoluteHostPath(std::string_view path) { return std::string(path); }
+
 size_t HostFolderLength(std::string_view path) {
   size_t separator = path.find_last_of("/\\");
   return separator == std::string_view::npos ? 0 : separator + 1;
