@@ -144,5 +144,6 @@ string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\\\\\1" sourceDir "${PROJECT_SOUR
 set(CPACK_CROSS8_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_SOURCE_IGNORE_FILES
     "^${sourceDir}/build[^/]*/" "/\\\\.git$" "/\\\\.git/" "~$" "\\\\.sw[op]$" "/\\\\.#"
-    "/#[^/]*#$" "\\\\.orig$" "\\\\.rej$" "/\\\\.vscode/" "/\\\\.idea/" "\\\\.tmp$")
+    "/#[^/]*#$" "\\\\.orig$" "\\\\.rej$" "/\\\\.vscode/" "/\\\\.idea/" "\\\\.tmp$"
+    "/node_modules/")
 include(CPack)

@@ -21,15 +21,34 @@ if(NOT PLAYGROUND_NODE_PATH STREQUAL "")
 endif()
 
 set(PLAYGROUND_DIR ${CMAKE_BINARY_DIR}/playground)
-file(GLOB PLAYGROUND_PAGE CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/apps/playground/*)
+set(PLAYGROUND_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/apps/playground)
 set(playgroundFiles "")
-foreach(page ${PLAYGROUND_PAGE})
-  get_filename_component(name ${page} NAME)
+foreach(name index.html playground.css assembler.js)
   add_custom_command(OUTPUT ${PLAYGROUND_DIR}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${page} ${PLAYGROUND_DIR}/${name}
-    DEPENDS ${page} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E copy ${PLAYGROUND_SOURCE}/${name} ${PLAYGROUND_DIR}/${name}
+    DEPENDS ${PLAYGROUND_SOURCE}/${name} VERBATIM)
   list(APPEND playgroundFiles ${PLAYGROUND_DIR}/${name})
 endforeach()
+
+# The page's own script with the editor it is built on, bundled into one file from the npm
+# packages that package-lock.json pins; `npm ci` puts them into the build tree (once, and again
+# when the lock changes), so that the source tree stays as git holds it and the page loads
+# nothing from the network.
+find_program(NPM_PROGRAM npm REQUIRED)
+set(PLAYGROUND_NPM ${CMAKE_BINARY_DIR}/playground-npm)
+add_custom_command(OUTPUT ${PLAYGROUND_NPM}/node_modules/.package-lock.json
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLAYGROUND_NPM}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PLAYGROUND_SOURCE}/package.json ${PLAYGROUND_SOURCE}/package-lock.json
+          ${PLAYGROUND_NPM}
+  COMMAND ${NPM_PROGRAM} ci --prefix ${PLAYGROUND_NPM} --no-audit --no-fund --ignore-scripts --loglevel=error
+  DEPENDS ${PLAYGROUND_SOURCE}/package.json ${PLAYGROUND_SOURCE}/package-lock.json VERBATIM)
+file(GLOB PLAYGROUND_SCRIPTS CONFIGURE_DEPENDS ${PLAYGROUND_SOURCE}/src/*.js)
+add_custom_command(OUTPUT ${PLAYGROUND_DIR}/playground.js
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${PLAYGROUND_NPM}/node_modules
+          ${PLAYGROUND_NPM}/node_modules/.bin/esbuild ${PLAYGROUND_SOURCE}/src/main.js --bundle
+          --minify --format=iife --target=es2020 --log-level=warning --outfile=${PLAYGROUND_DIR}/playground.js
+  DEPENDS ${PLAYGROUND_SCRIPTS} ${PLAYGROUND_NPM}/node_modules/.package-lock.json VERBATIM)
+list(APPEND playgroundFiles ${PLAYGROUND_DIR}/playground.js)
 foreach(program crossz80 cross85)
   foreach(suffix js wasm)
     add_custom_command(OUTPUT ${PLAYGROUND_DIR}/${program}.${suffix}

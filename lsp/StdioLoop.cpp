@@ -62,7 +62,12 @@ int RunLanguageServer(const Options& options, const CpuBackend& backend, Argumen
   std::string stray;
   ConsoleCapture(&stray);
   auto inbox = std::make_shared<Inbox>();
+#ifdef __EMSCRIPTEN__
+  // A page has no threads: it hands over the whole session at once, read here to its end.
+  ReadInput(inbox);
+#else
   std::thread(ReadInput, inbox).detach();
+#endif
   FrameReader frames;
   for (;;) {
     bool ended = false;

@@ -38,20 +38,21 @@
   }
 
   // Runs one program with the arguments given over the files given (a Map from a name to
-  // {bytes, size, time}, which the run changes as the program's files do); resolves to the
-  // console bytes as written, standard output and standard error in their order, and the
-  // exit status.
-  async function runProgram(cpu, args, files) {
+  // {bytes, size, time}, which the run changes as the program's files do) and the bytes of its
+  // standard input, if any; resolves to the console bytes as written, standard output and
+  // standard error in their order, standard output alone, and the exit status.
+  async function runProgram(cpu, args, files, input) {
     const program = programs[cpu];
     if (!program) throw new Error('unknown processor "' + cpu + '": "z80" or "8085"');
     const compiled = await compiledProgram(program);
-    const consoleBytes = [];
+    const consoleBytes = [], outputBytes = [];
     let exitStatus = null;
     const instance = await program.factory()({
       hostFiles: files,
+      hostInput: input,
       noInitialRun: true,
       stdin: () => null,
-      stdout: byte => consoleBytes.push(byte),
+      stdout: byte => { consoleBytes.push(byte); outputBytes.push(byte); },
       stderr: byte => consoleBytes.push(byte),
       print: () => {},
       printErr: () => {},
@@ -64,7 +65,8 @@
       },
     });
     const returned = instance.callMain(args);
-    return {console: new Uint8Array(consoleBytes), status: exitStatus !== null ? exitStatus : returned};
+    return {console: new Uint8Array(consoleBytes), output: new Uint8Array(outputBytes),
+            status: exitStatus !== null ? exitStatus : returned};
   }
 
   // The arguments of a run: the source's name, then the options. A name that the switch
@@ -111,6 +113,45 @@
     };
   }
 
+  // The files of a run, from names to text or bytes, each with the time given.
+  function fileMap(entries, time) {
+    const files = new Map();
+    for (const [fileName, content] of entries) {
+      const bytes = bytesOf(content);
+      files.set(fileName, {bytes: bytes, size: bytes.length, time: time});
+    }
+    return files;
+  }
+
+  // A session with the language server, `PROGRAM --lsp OPTIONS`: the messages (objects) go to
+  // its standard input as the protocol frames them, all at once, and the run reads the files
+  // given where no message opened them; resolves to the messages it sent, in their order.
+  async function serveLanguage(cpu, messages, options, files) {
+    const encoder = new TextEncoder();
+    const parts = [];
+    for (const message of messages) {
+      const body = encoder.encode(JSON.stringify(message));
+      parts.push(encoder.encode('Content-Length: ' + body.length + '\r\n\r\n'), body);
+    }
+    const input = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of parts) { input.set(part, at); at += part.length; }
+    const run = await runProgram(cpu, ['--lsp', ...(options || [])],
+                                 fileMap(Object.entries(files || {}), Date.now()), input);
+    const sent = [], output = run.output;
+    let from = 0;
+    while (from < output.length) {
+      const head = decoder.decode(output.subarray(from, Math.min(output.length, from + 256)));
+      const match = /^Content-Length: (\d+)\r\n(?:[^\r\n]+\r\n)*?\r\n/i.exec(head);
+      if (!match) break;
+      const start = from + encoder.encode(match[0]).length, end = start + Number(match[1]);
+      sent.push(JSON.parse(decoder.decode(output.subarray(start, end))));
+      from = end;
+    }
+    return sent;
+  }
+
   self.assemble = assemble;
+  self.assemble.serveLanguage = serveLanguage;
   self.assemble.commandArguments = commandArguments;
 })();

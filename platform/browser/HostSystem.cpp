@@ -83,6 +83,16 @@ EM_JS(int, PageSameNode, (int first, int second), {
   return Module.openFiles[first].node === Module.openFiles[second].node;
 });
 
+EM_JS(int, PageReadInput, (char* buffer, int count), {
+  const input = Module.hostInput;
+  if (!input) return 0;
+  const at = Module.hostInputAt || 0;
+  const take = Math.max(0, Math.min(count, input.length - at));
+  HEAPU8.set(input.subarray(at, at + take), buffer);
+  Module.hostInputAt = at + take;
+  return take;
+});
+
 EM_JS(int, PageHasFile, (const char* path), {
   return Module.hostFiles !== undefined && Module.hostFiles.has(UTF8ToString(path));
 });
@@ -264,4 +274,8 @@ bool IsFolder(const std::string& hostPath) {
 }
 
 // A page has no standard input: its language service is handed whole messages.
-long ReadStandardInputSome(char*, size_t) { return 0; }
+// Standard input is `Module.hostInput`, bytes the page gave the run (a language server's
+// session), read once; without them it is at its end.
+long ReadStandardInputSome(char* buffer, size_t count) {
+  return PageReadInput(buffer, static_cast<int>(count));
+}

@@ -12,6 +12,7 @@ import base64
 import functools
 import glob
 import http.server
+import io
 import json
 import os
 import re
@@ -21,6 +22,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 SKIPPED = 77
 
@@ -33,7 +35,9 @@ def skip(reason):
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     skip("python3-selenium not found")
@@ -60,19 +64,25 @@ def comparable(name, data):
     return ASSEMBLED.sub(b"Assembled: (clock)", data) if name.upper().endswith(".LST") else data
 
 
+def project_folder(prefix, project):
+    """A scratch folder holding the project's files (name to bytes), each written at SOURCE_TIME."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    for file_name, data in project.items():
+        path = os.path.join(folder, file_name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        os.utime(path, (SOURCE_TIME, SOURCE_TIME))
+    return folder
+
+
 def run_native(program, name, source, args, project=None):
     """The native program on the source, beside the project's other files (name to bytes), in a
     scratch folder: the files it wrote, its console and status."""
     project = dict(project or {})
     project[name] = source
-    folder = tempfile.mkdtemp(prefix="playground-native-")
+    folder = project_folder("playground-native-", project)
     try:
-        for file_name, data in project.items():
-            path = os.path.join(folder, file_name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as out:
-                out.write(data)
-            os.utime(path, (SOURCE_TIME, SOURCE_TIME))
         # As the hook names the source: a name the switch scanner would cut goes as --source.
         first = "--source=" + name if re.search(r"[+\- ]", name) else name
         done = subprocess.run([program, first] + args, cwd=folder, stdin=subprocess.DEVNULL,
@@ -264,25 +274,54 @@ def check_hook(driver, native_build, source_dir):
           (len(cases), projects))
 
 
+def assembled_number(driver):
+    return driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+
+
 def wait_for_run(driver, before):
-    WebDriverWait(driver, 60).until(
-        lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-assembled") not in (None, before))
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d) not in (None, before))
+
+
+def editor_content(driver):
+    return driver.find_element(By.CSS_SELECTOR, "#source .cm-content")
 
 
 def type_source(driver, text):
-    editor = driver.find_element(By.ID, "source")
-    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
-    editor.clear()
+    """Types the text into the editor in place of what it holds, as a user would: a new line
+    starts at the left margin and Tab puts a tab."""
+    editor = editor_content(driver)
+    editor.click()
+    before = assembled_number(driver)
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).send_keys(Keys.DELETE).perform()
     editor.send_keys(text)
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
     wait_for_run(driver, before)
 
 
-def shown(driver, element_id):
-    return driver.find_element(By.ID, element_id).get_attribute("textContent")
+def shown(driver, part):
+    return driver.execute_script("return window.playground.shown()[arguments[0]]", part)
+
+
+def wait_download(downloads, name):
+    target = os.path.join(downloads, name)
+    deadline = time.time() + 30
+    while time.time() < deadline and not (os.path.exists(target) and os.path.getsize(target) >= 0 and
+                                          not os.path.exists(target + ".crdownload")):
+        time.sleep(0.2)
+    if not os.path.exists(target):
+        fail("%s was not downloaded: %s" % (name, os.listdir(downloads)))
+        return None
+    time.sleep(0.3)
+    with open(target, "rb") as data:
+        return data.read()
+
+
+FIGURES = {}
 
 
 def check_page(driver, native_build, downloads):
-    WebDriverWait(driver, 60).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-assembled"))
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
+    FIGURES["cold"] = driver.execute_script("return window.playground.timings().firstShown")
     if "0100 3A" not in shown(driver, "listing"):
         fail("the page's first listing is not the sample's:\n" + shown(driver, "listing"))
 
@@ -305,13 +344,13 @@ def check_page(driver, native_build, downloads):
     for item in items:
         if item.get_attribute("data-line") == "4":
             item.click()
-            offset = driver.execute_script("return document.getElementById('source').selectionStart")
+            offset = driver.execute_script("return window.playground.cursor().offset")
             # The caret of a value out of range stands after the operand.
             caret = z80.index("300") + 3
             if offset != caret:
                 fail("the diagnostic of line 4 jumps to offset %s, not to its caret at %d" % (offset, caret))
 
-    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
+    before = assembled_number(driver)
     Select(driver.find_element(By.ID, "cpu")).select_by_value("8085")
     wait_for_run(driver, before)
     i8085 = " .ORG 100H\nSTART: MVI A,5\n JMP NOWHERE\n DB 1\n .END\n"
@@ -320,15 +359,9 @@ def check_page(driver, native_build, downloads):
     if not driver.find_elements(By.CSS_SELECTOR, "#diagnostics li"):
         fail("the 8085 run shows no diagnostics:\n" + shown(driver, "console"))
     driver.find_element(By.ID, "download-obj").click()
-    target = os.path.join(downloads, "PROGRAM.OBJ")
-    deadline = time.time() + 30
-    while time.time() < deadline and not os.path.exists(target):
-        time.sleep(0.2)
-    if not os.path.exists(target):
-        fail("the object file was not downloaded: " + str(os.listdir(downloads)))
+    downloaded = wait_download(downloads, "PROGRAM.OBJ")
+    if downloaded is None:
         return
-    with open(target, "rb") as data:
-        downloaded = data.read()
     native = run_native(os.path.join(native_build, "cross85"), "PROGRAM.ASM",
                         i8085.replace("\n", "\r\n").encode("ascii"), ["--diagnostic-format=vc"])
     if downloaded != native["files"].get("PROGRAM.OBJ"):
@@ -336,12 +369,427 @@ def check_page(driver, native_build, downloads):
     print("page: editor, listing, diagnostics, object, 8085 and download checked")
 
 
+def hover_text(driver, element, tooltip):
+    """The text of the tooltip that hovering over the element shows, or None."""
+    ActionChains(driver).move_to_element(element).perform()
+    try:
+        WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, tooltip))
+    except Exception:
+        return None
+    return driver.find_element(By.CSS_SELECTOR, tooltip).text
+
+
+# A tab-indented source as a user types it, with a fault at a known character: FOO is undefined.
+TABBED = "\t.ORG\t100H\nSTART:\tLD\tA,5\t; five\n\tJP\tFOO\nLOOP:\tDJNZ\tLOOP\n\t.END\n"
+
+
+def check_editor(driver, native_build):
+    Select(driver.find_element(By.ID, "cpu")).select_by_value("z80")
+    type_source(driver, TABBED)
+    text = driver.execute_script("return window.playground.files()['PROGRAM.ASM']")
+    if text != TABBED:
+        fail("the editor holds %r after typing %r" % (text, TABBED))
+    numbers = [element.text for element in
+               driver.find_elements(By.CSS_SELECTOR, "#source .cm-lineNumbers .cm-gutterElement")]
+    if not all(str(n) in numbers for n in range(1, 6)):
+        fail("the editor does not number its lines 1 to 5: %s" % numbers)
+    # The marker stands on the character of the caret, the F of FOO, with a mark in the gutter
+    # and the message on hover.
+    marks = driver.find_elements(By.CSS_SELECTOR, "#source .cm-lintRange")
+    if len(marks) != 1 or marks[0].text != "F":
+        fail("the diagnostic's marker covers %s, not the F of FOO" % [m.text for m in marks])
+    else:
+        line = driver.execute_script("return arguments[0].closest('.cm-line').textContent", marks[0])
+        if line != "\tJP\tFOO":
+            fail("the marker stands on the line %r" % line)
+        tip = hover_text(driver, marks[0], ".cm-tooltip-lint")
+        if tip is None or "undefined symbol" not in tip:
+            fail("the marker's message on hover reads %r" % tip)
+    gutter = driver.find_elements(By.CSS_SELECTOR, "#source .cm-lint-marker")
+    if len(gutter) != 1:
+        fail("%d gutter marks for one faulty line" % len(gutter))
+    for token, kind in (("LD", "tok-mnemonic"), (".ORG", "tok-directive"), ("START:", "tok-label"),
+                        ("100H", "tok-number"), ("; five", "tok-comment"), ("A", "tok-register")):
+        spans = driver.find_elements(By.CSS_SELECTOR, "#source ." + kind)
+        if token not in [span.text for span in spans]:
+            fail("%s is not coloured as %s: %s" % (token, kind, [span.text for span in spans]))
+    native = run_native(os.path.join(native_build, "crossz80"), "PROGRAM.ASM",
+                        TABBED.replace("\n", "\r\n").encode("ascii"), ["--diagnostic-format=vc"])
+    page = driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    if comparable("P.LST", page["listing"].encode("utf-8")) != comparable("P.LST", native["files"]["PROGRAM.LST"]):
+        fail("the tab-indented source's listing differs from crossz80's")
+    if page["object"].encode("utf-8") != native["files"]["PROGRAM.OBJ"]:
+        fail("the tab-indented source's object file differs from crossz80's")
+    if "0100 3E05" not in shown(driver, "listing"):
+        fail("the listing view does not show the typed source:\n" + shown(driver, "listing"))
+    # The cursor's line is highlighted in the listing; a click on a listing line moves the
+    # editor to its source line.
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", TABBED)
+    editor_content(driver).click()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL) \
+        .send_keys(Keys.DOWN).perform()
+    current = driver.find_elements(By.CSS_SELECTOR, "#listing .cm-current")
+    if len(current) != 1 or "START:" not in current[0].text:
+        fail("the listing does not highlight the cursor's line 2: %s" % [c.text for c in current])
+    target = next((line for line in driver.find_elements(By.CSS_SELECTOR, "#listing .cm-line")
+                   if "DJNZ" in line.text), None)
+    if target is None:
+        fail("the listing view shows no DJNZ line")
+    else:
+        target.click()
+        cursor = driver.execute_script("return window.playground.cursor()")
+        if cursor["line"] != 4 or cursor["name"] != "PROGRAM.ASM":
+            fail("a click on the listing's line 4 moves the editor to %s" % cursor)
+    # A branch not taken is dimmed; a local label is coloured as one.
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])",
+                          "\t.IF 0\n@SKIP:\tNOP\n\t.ENDIF\n\tHALT\n\t.ASSERT 1 = 1\n")
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    dimmed = [line.get_attribute("textContent") for line in
+              driver.find_elements(By.CSS_SELECTOR, "#source .cm-line.cm-skipped")]
+    if dimmed != ["@SKIP:\tNOP"]:
+        fail("the lines dimmed as a branch not taken are %s, not the NOP" % dimmed)
+    if "@SKIP:" not in [span.text for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-local")]:
+        fail("the local label @SKIP is not coloured as one")
+    if ".ASSERT" not in [span.text for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-directive")]:
+        fail(".ASSERT is not coloured as a directive")
+    print("editor: typed tabs, line numbers, marker at the caret, colours, listing links, branches dimmed")
+
+
+def check_eject(driver):
+    source = "".join(" NOP\n .EJECT\n" if i % 3 == 2 else " NOP\n" for i in range(12)) + "LAST: HALT\n .END\n"
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", source)
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    boxes = driver.execute_script("""
+      const lines = [...document.querySelectorAll('#listing .cm-line')];
+      const content = document.querySelector('#listing .cm-content').getBoundingClientRect();
+      return {left: content.left, lines: lines.map(l => { const r = l.getBoundingClientRect();
+        return {text: l.textContent, left: r.left, top: r.top, bottom: r.bottom, page: l.classList.contains('cm-page')}; })};""")
+    lines = boxes["lines"]
+    if sum(1 for line in lines if line["page"]) < 3:
+        fail("the listing view marks %d page breaks, not the 4 of the source" % sum(1 for l in lines if l["page"]))
+    for before, after in zip(lines, lines[1:]):
+        if after["top"] < before["bottom"] - 0.5 or abs(after["left"] - lines[0]["left"]) > 0.5:
+            fail("the listing line %r stands beside %r, out of its place" % (after["text"], before["text"]))
+            break
+    nops = [line["text"] for line in lines if "NOP" in line["text"]]
+    if len(nops) != 12:
+        fail("the listing view shows %d of the 12 NOP lines: %s" % (len(nops), [l["text"] for l in lines]))
+    symbols = shown(driver, "symbols")
+    if "LAST    =000C" not in symbols or re.search(r"^\d{6}", symbols, re.M):
+        fail("the symbol table after a page break reads:\n" + symbols)
+    print("listing: %d lines after page breaks, each in its place" % len(lines))
+
+
+MAIN_SOURCE = ("; a program of three files and a font\r\n"
+               "\t.INCLUDE \"inc/board.asm\"\r\n"
+               "\t.ORG\t0\r\n"
+               "START:\tLD\tA,SPEED\r\n"
+               "\tCALL\tDELAY\r\n"
+               "\t.IFDEF\tFAST\r\n"
+               "\tLD\tB,1\r\n"
+               "\t.ENDIF\r\n"
+               "\tHALT\r\n"
+               "\t.INCLUDE \"delay.asm\"\r\n"
+               "FONT:\t.INCBIN \"font.bin\", 1, 4\r\n"
+               "\t.END\tSTART\r\n")
+BOARD = "; the board\r\n\t.EQU\tSPEED,3\r\n\t.EQU\tPORT,10H\r\n"
+DELAY = "DELAY:\tDEC\tA\r\n\tJR\tNZ,DELAY\r\n\tRET\r\n"
+FONT = bytes([0x00, 0x7E, 0x81, 0xA5, 0xFF, 0x00, 0x80])
+OPTIONS = ["--binary", "--sld", "--deps", "--define=FAST", "--include-dir=lib"]
+
+
+def lf(text):
+    return text.replace("\r\n", "\n")
+
+
+def check_project(driver, native_build, downloads):
+    """Builds a project of many files through the page's own controls and compares every
+    output, the debug map among them, with the native program's."""
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", lf(MAIN_SOURCE))
+    for name, text in (("inc/board.asm", BOARD), ("lib/delay.asm", DELAY)):
+        field = driver.find_element(By.ID, "file-name")
+        field.clear()
+        field.send_keys(name)
+        driver.find_element(By.ID, "new-file").click()
+        if driver.execute_script("return window.playground.cursor().name") != name:
+            fail("the new file %s is not the one in the editor" % name)
+        editor_content(driver).click()
+        editor_content(driver).send_keys(lf(text).replace("\t", Keys.TAB))
+    folder = tempfile.mkdtemp(prefix="playground-upload-")
+    with open(os.path.join(folder, "font.bin"), "wb") as out:
+        out.write(FONT)
+    driver.find_element(By.ID, "upload").send_keys(os.path.join(folder, "font.bin"))
+    WebDriverWait(driver, 10).until(
+        lambda d: d.execute_script("return 'font.bin' in window.playground.files()"))
+    shutil.rmtree(folder)
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    for field_id in ("fill", "image-start", "image-size"):
+        if driver.find_element(By.ID, field_id).is_enabled():
+            fail("the field %s is open while --binary is off" % field_id)
+    for box in ("binary", "sld", "deps"):
+        driver.find_element(By.ID, box).click()
+    if not driver.find_element(By.ID, "fill").is_enabled():
+        fail("the fill field stays closed with --binary on")
+    driver.find_element(By.ID, "defines").send_keys("FAST")
+    driver.find_element(By.ID, "include-dirs").send_keys("lib")
+    page = driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    files = driver.execute_script("""const f = window.playground.files(), out = {};
+      for (const [k, v] of Object.entries(f)) out[k] = typeof v === 'string' ? {text: v} : {bytes: [...v]};
+      return out;""")
+    expected = {"PROGRAM.ASM": lf(MAIN_SOURCE), "inc/board.asm": lf(BOARD), "lib/delay.asm": lf(DELAY)}
+    for name, text in expected.items():
+        if files.get(name, {}).get("text") != text:
+            fail("the project's %s holds %r, not %r" % (name, files.get(name), text))
+    if bytes(files.get("font.bin", {}).get("bytes", [])) != FONT:
+        fail("the uploaded font.bin holds %r" % files.get("font.bin"))
+    command = driver.find_element(By.ID, "command").text
+    if command != "crossz80 PROGRAM.ASM " + " ".join(OPTIONS):
+        fail("the page's command line reads %r" % command)
+    native = run_native(os.path.join(native_build, "crossz80"), "PROGRAM.ASM", MAIN_SOURCE.encode("ascii"),
+                        OPTIONS + ["--diagnostic-format=vc"],
+                        {"inc/board.asm": BOARD.encode("ascii"), "lib/delay.asm": DELAY.encode("ascii"),
+                         "font.bin": FONT})
+    if re.search(rb": (error|warning) ", native["console"]) or sorted(native["files"]) != ["PROGRAM.BIN", "PROGRAM.D", "PROGRAM.LST",
+                                                                  "PROGRAM.OBJ", "PROGRAM.SLD"]:
+        fail("the native run of the project went wrong: %s %s" % (native["console"], sorted(native["files"])))
+    if "0000 3E03" not in page["listing"] or "0601" not in page["listing"] or "7E81A5FF" not in page["listing"]:
+        fail("the project's listing does not show the include, the define and the font:\n" + page["listing"])
+    # A click on a line of an included file opens that file at its line.
+    for text, name, line in (("SPEED,3", "inc/board.asm", 2), ("JR\tNZ,DELAY", "lib/delay.asm", 2)):
+        target = next((element for element in driver.find_elements(By.CSS_SELECTOR, "#listing .cm-line")
+                       if text in element.get_attribute("textContent")), None)
+        if target is None:
+            fail("the listing view shows no line with %r" % text)
+            continue
+        target.click()
+        cursor = driver.execute_script("return window.playground.cursor()")
+        if (cursor["name"], cursor["line"]) != (name, line):
+            fail("a click on the listing's %r opens %s, not %s line %d" % (text, cursor, name, line))
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    driver.find_element(By.ID, "download-sld").click()
+    sld = wait_download(downloads, "PROGRAM.SLD")
+    if sld is not None and sld != native["files"]["PROGRAM.SLD"]:
+        fail("the downloaded debug map differs from crossz80's:\n%r\n%r" % (sld, native["files"]["PROGRAM.SLD"]))
+    driver.find_element(By.ID, "download-d").click()
+    deps = wait_download(downloads, "PROGRAM.D")
+    if deps is not None and deps != native["files"]["PROGRAM.D"]:
+        fail("the downloaded dependency file differs from crossz80's:\n%r\n%r" % (deps, native["files"]["PROGRAM.D"]))
+    driver.find_element(By.ID, "download-all").click()
+    archive = wait_download(downloads, "PROGRAM.zip")
+    if archive is not None:
+        with zipfile.ZipFile(io.BytesIO(archive)) as zipped:
+            if zipped.testzip() is not None:
+                fail("the zip's entry %s fails its CRC" % zipped.testzip())
+            inside = {name: zipped.read(name) for name in zipped.namelist()}
+        sources = {"PROGRAM.ASM": MAIN_SOURCE.encode("ascii"), "inc/board.asm": BOARD.encode("ascii"),
+                   "lib/delay.asm": DELAY.encode("ascii"), "font.bin": FONT}
+        for name, data in list(sources.items()) + list(native["files"].items()):
+            if name not in inside:
+                fail("the zip lacks %s: %s" % (name, sorted(inside)))
+            elif comparable(name, inside[name]) != comparable(name, data):
+                fail("the zip's %s differs from the native run's" % name)
+    print("project: included files, a binary file, --define, --include-dir, debug map, make rule and zip checked")
+    return files
+
+
+def frames(messages):
+    out = b""
+    for message in messages:
+        body = json.dumps(message).encode("utf-8")
+        out += b"Content-Length: %d\r\n\r\n" % len(body) + body
+    return out
+
+
+def native_language(program, project, options, name, method, line, character):
+    """The native language server's answer to one request over the project (name to bytes),
+    in a session as the page holds it: every text file opened, the main source first."""
+    folder = project_folder("playground-lsp-", project)
+    try:
+        uri = lambda file_name: "file://" + folder + "/" + file_name
+        texts = [n for n in project if n.upper().endswith(".ASM")]
+        texts.sort(key=lambda n: n != "PROGRAM.ASM")
+        messages = [{"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                     "params": {"processId": None, "rootUri": None,
+                                "capabilities": {"general": {"positionEncodings": ["utf-16"]}}}},
+                    {"jsonrpc": "2.0", "method": "initialized", "params": {}}]
+        for file_name in texts:
+            messages.append({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
+                "uri": uri(file_name), "languageId": "asm", "version": 1,
+                "text": project[file_name].decode("utf-8")}}})
+        messages += [{"jsonrpc": "2.0", "id": 2, "method": method, "params": {
+                         "textDocument": {"uri": uri(name)}, "position": {"line": line, "character": character}}},
+                     {"jsonrpc": "2.0", "id": 3, "method": "shutdown"}, {"jsonrpc": "2.0", "method": "exit"}]
+        done = subprocess.run([program, "--lsp"] + options, cwd=folder, input=frames(messages),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        output, answer = done.stdout, None
+        while output:
+            head, _, rest = output.partition(b"\r\n\r\n")
+            length = int(re.search(rb"Content-Length: (\d+)", head).group(1))
+            message = json.loads(rest[:length])
+            output = rest[length:]
+            if message.get("id") == 2:
+                answer = message.get("result")
+        # The page names the project's files from the root of its own file system.
+        return json.loads(json.dumps(answer).replace("file://" + folder + "/", "file:///"))
+    finally:
+        shutil.rmtree(folder)
+
+
+def cursor_in(driver, name):
+    """The editor's cursor, once it is in the file named (or after 20 s)."""
+    try:
+        WebDriverWait(driver, 20).until(lambda d: d.execute_script("return window.playground.cursor().name") == name)
+    except Exception:
+        pass
+    return driver.execute_script("return window.playground.cursor()")
+
+
+def check_language(driver, native_build):
+    """Hover and go to definition in the page are the language server's answers."""
+    project = {"PROGRAM.ASM": MAIN_SOURCE.encode("ascii"), "inc/board.asm": BOARD.encode("ascii"),
+               "lib/delay.asm": DELAY.encode("ascii"), "font.bin": FONT}
+    options = ["--define=FAST", "--include-dir=lib"]
+    lines = MAIN_SOURCE.split("\r\n")
+    where = lambda text: next((i, line.index(text)) for i, line in enumerate(lines) if text in line)
+    questions = [("PROGRAM.ASM",) + where("SPEED") + ("textDocument/hover",),
+                 ("PROGRAM.ASM",) + where("LD\tA") + ("textDocument/hover",),
+                 ("PROGRAM.ASM",) + where("DELAY") + ("textDocument/hover",),
+                 ("PROGRAM.ASM",) + where("SPEED") + ("textDocument/definition",),
+                 ("PROGRAM.ASM",) + where("DELAY") + ("textDocument/definition",),
+                 ("PROGRAM.ASM", where("DELAY")[0], where("DELAY")[1] + 2, "textDocument/completion"),
+                 ("PROGRAM.ASM", where("LD\tA")[0], where("LD\tA")[1] + 1, "textDocument/completion"),
+                 ("lib/delay.asm", 1, 8, "textDocument/hover"),
+                 ("lib/delay.asm", 1, 8, "textDocument/definition")]
+    answered, times = 0, []
+    for name, line, character, method in questions:
+        call = method.split("/")[1]
+        asked = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1], start = performance.now();"
+            "window.playground[arguments[0]](arguments[1], arguments[2], arguments[3])"
+            ".then(r => done({result: r, ms: performance.now() - start}), e => done({result: {error: String(e)}}))",
+            call, name, line, character)
+        page = asked["result"]
+        times.append(asked.get("ms", 0))
+        native = native_language(os.path.join(native_build, "crossz80"), project, options, name, method,
+                                 line, character)
+        if page != native:
+            fail("%s %s:%d:%d: the page answers %r, the server %r" % (call, name, line, character, page, native))
+        elif native:
+            answered += 1
+    if answered < len(questions) - 1:
+        fail("the server answered only %d of %d questions" % (answered, len(questions)))
+    # In the editor: F12 goes to the definition, in the file that holds it; hover shows the answer.
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    line, character = where("DELAY")
+    editor_content(driver).click()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL).perform()
+    ActionChains(driver).send_keys(*([Keys.DOWN] * line)).send_keys(Keys.HOME).send_keys(
+        *([Keys.RIGHT] * (character + 1))).send_keys(Keys.F12).perform()
+    cursor = cursor_in(driver, "lib/delay.asm")
+    if (cursor["name"], cursor["line"]) != ("lib/delay.asm", 1):
+        fail("F12 on DELAY (line %d, character %d) goes to %s" % (line + 1, character + 1, cursor))
+    label = next((span for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-name")
+                  if span.text == "DELAY"), None)
+    if label is None:
+        fail("no DELAY operand to hover over in lib/delay.asm")
+    else:
+        tip = hover_text(driver, label, ".cm-hover-service")
+        if tip is None or "DELAY" not in tip:
+            fail("the hover over DELAY reads %r" % tip)
+    # Ctrl-Space offers the server's completions of the word at the cursor.
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    editor_content(driver).click()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL).perform()
+    ActionChains(driver).send_keys(*([Keys.DOWN] * line)).send_keys(Keys.HOME).send_keys(
+        *([Keys.RIGHT] * (character + 3))).key_down(Keys.CONTROL).send_keys(Keys.SPACE).key_up(Keys.CONTROL).perform()
+    try:
+        WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-tooltip-autocomplete li"))
+        offered = [item.text for item in driver.find_elements(By.CSS_SELECTOR, ".cm-tooltip-autocomplete li")]
+    except Exception:
+        offered = []
+    if not any(item.startswith("DELAY") for item in offered):
+        fail("Ctrl-Space in DELAY offers %s" % offered)
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+    # Ctrl-click goes there too.
+    driver.find_element(By.CSS_SELECTOR, "#files li[data-name='PROGRAM.ASM'] button").click()
+    speed = next((span for span in driver.find_elements(By.CSS_SELECTOR, "#source .tok-name")
+                  if span.text == "SPEED"), None)
+    if speed is not None:
+        ActionChains(driver).key_down(Keys.CONTROL).click(speed).key_up(Keys.CONTROL).perform()
+    cursor = cursor_in(driver, "inc/board.asm")
+    if (cursor["name"], cursor["line"]) != ("inc/board.asm", 2):
+        fail("Ctrl-click on SPEED goes to %s" % cursor)
+    print("language: %d answers of the page's server compared with crossz80 --lsp, each in %.0f to %.0f ms; "
+          "F12, Ctrl-click, Ctrl-Space and hover in the editor" % (len(questions), min(times), max(times)))
+
+
+def check_kept(driver, files, url):
+    """The project is there again after a reload, and a share link opens it in another profile."""
+    before = assembled_number(driver)
+    driver.refresh()
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
+    again = driver.execute_script("""const f = window.playground.files(), out = {};
+      for (const [k, v] of Object.entries(f)) out[k] = typeof v === 'string' ? {text: v} : {bytes: [...v]};
+      return out;""")
+    if again != files:
+        fail("after a reload the project is %s" % sorted(again))
+    command = driver.find_element(By.ID, "command").text
+    if command != "crossz80 PROGRAM.ASM " + " ".join(OPTIONS):
+        fail("after a reload the command line reads %r" % command)
+    listing = shown(driver, "listing")
+    driver.find_element(By.ID, "share").click()
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.ID, "share-anchor"))
+    link = driver.find_element(By.ID, "share-anchor").get_attribute("href")
+    if not link.startswith(url + "#project="):
+        fail("the share link is %r" % link)
+    other, profile = start_browser(tempfile.mkdtemp(prefix="playground-downloads-"))
+    try:
+        other.get(link)
+        WebDriverWait(other, 60).until(lambda d: assembled_number(d))
+        shared = other.execute_script("""const f = window.playground.files(), out = {};
+          for (const [k, v] of Object.entries(f)) out[k] = typeof v === 'string' ? {text: v} : {bytes: [...v]};
+          return out;""")
+        if shared != files:
+            fail("the share link opens the project %s" % sorted(shared))
+        if ASSEMBLED.sub(b"", shown(other, "listing").encode()) != ASSEMBLED.sub(b"", listing.encode()):
+            fail("the share link's project assembles otherwise")
+    finally:
+        other.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    print("kept: the project after a reload and through a share link of %d characters" % len(link))
+    return len(link)
+
+
+def check_speed(driver, playground, url):
+    """Figures for the README, not limits: the first assembly after opening, the update after a
+    keystroke in a 1,000-line project, and the sizes of the page's files."""
+    driver.execute_script("localStorage.clear()")
+    driver.get(url)
+    WebDriverWait(driver, 60).until(lambda d: assembled_number(d))
+    first = driver.execute_script("return window.playground.timings().firstShown")
+    big = "".join("L%d:\tLD\tA,%d\t; line %d\n\tJP\tL%d\n" % (i, i % 256, i, i) for i in range(500))
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", big)
+    driver.execute_async_script("window.playground.run().then(arguments[arguments.length - 1])")
+    updates = []
+    editor_content(driver).click()
+    for key in "ABCDE":
+        count = driver.execute_script("return window.playground.timings().updates")
+        ActionChains(driver).send_keys(key).perform()
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(
+            "return window.playground.timings().updates") > count)
+        updates.append(driver.execute_script("return window.playground.timings().lastUpdate"))
+    sizes = {name: os.path.getsize(os.path.join(playground, name)) for name in sorted(os.listdir(playground))}
+    import gzip
+    packed = {name: len(gzip.compress(open(os.path.join(playground, name), "rb").read(), 9)) for name in sizes}
+    print("speed: first assembly shown %.0f ms after opening in a fresh profile, %.0f ms when opened "
+          "again; after a keystroke in a 1,000-line project, shown after %s ms" %
+          (FIGURES["cold"], first, ", ".join("%.0f" % u for u in updates)))
+    print("sizes: " + ", ".join("%s %d (%d gzipped)" % (name, sizes[name], packed[name]) for name in sizes) +
+          "; total %d (%d gzipped)" % (sum(sizes.values()), sum(packed.values())))
 def set_source(driver, text):
-    """The editor's text replaced at once, as a paste would, and the run it starts awaited."""
-    before = driver.find_element(By.TAG_NAME, "body").get_attribute("data-assembled")
-    driver.execute_script("const e = document.getElementById('source'); e.value = arguments[0];"
-                          "e.dispatchEvent(new Event('input', {bubbles: true}));", text)
-    wait_for_run(driver, before)
+    """The main source's text replaced at once, as a paste would, and its outcome awaited."""
+    driver.execute_script("window.playground.open('PROGRAM.ASM', arguments[0])", text)
+    driver.execute_async_script("window.playground.run().then(() => arguments[arguments.length - 1]())")
 
 
 # Where the view shows the first line holding the text: its left edge and top, relative to
@@ -375,31 +823,38 @@ def check_listing_view(driver):
         fail("the listing's lines 1, 3, 4 and 5 are not one under the other at the left edge: %s\n%s" %
              (places, shown(driver, "listing")))
 
-    # Every line a fault: tens of thousands of marked lines, and more lines than are shown.
+    # Every line a fault: tens of thousands of marked lines, all of them in the view, which
+    # draws those in sight.
     set_source(driver, "\tFOO\n" * 40000)
     elements = driver.execute_script("return document.getElementById('listing').getElementsByTagName('*').length")
     if elements > 2100:
         fail("the listing of 40000 faulty lines is %d elements" % elements)
     text = shown(driver, "listing")
-    if "000001 " not in text or "more lines: download the file" not in text:
-        fail("the huge listing's view lacks its first line or the note on the lines cut: " + text[-300:])
+    if "000001 " not in text or "040000 " not in text:
+        fail("the huge listing's view lacks its first or its last line: " + text[-300:])
+    editor = driver.execute_script("return document.getElementById('source').getElementsByTagName('*').length")
+    listed = len(driver.find_elements(By.CSS_SELECTOR, "#diagnostics li"))
+    if editor > 4000 or listed > 1001:
+        fail("40000 faults make %d elements in the editor and %d in the diagnostics list" % (editor, listed))
     print("listing view: page breaks and a huge listing checked (%d elements)" % elements)
 
 
 def check_editor_keys(driver):
     """Tab and Shift-Tab indent and outdent in the editor; after Escape, Tab moves on."""
-    from selenium.webdriver.common.keys import Keys
     set_source(driver, "")
-    editor = driver.find_element(By.ID, "source")
+    editor = editor_content(driver)
     editor.click()
     editor.send_keys("LOOP:" + Keys.TAB + "NOP")
-    value = lambda: driver.execute_script("return document.getElementById('source').value")
-    active = lambda: driver.execute_script("return document.activeElement.id")
+    value = lambda: driver.execute_script("return window.playground.files()['PROGRAM.ASM']")
+    active = lambda: driver.execute_script(
+        "return document.activeElement.closest('#source') !== null ? 'source' : document.activeElement.id")
     if value() != "LOOP:\tNOP" or active() != "source":
         fail("Tab in the editor gave %r, the focus on %r" % (value(), active()))
     set_source(driver, "A\n\tB\nC\n")
     editor.click()
-    driver.execute_script("document.getElementById('source').setSelectionRange(0, 7)")
+    # The three lines selected, from the first line's start into the third.
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL) \
+        .key_down(Keys.SHIFT).send_keys(Keys.DOWN, Keys.DOWN, Keys.END).key_up(Keys.SHIFT).perform()
     editor.send_keys(Keys.TAB)
     if value() != "\tA\n\t\tB\n\tC\n":
         fail("Tab on three selected lines gave %r" % value())
@@ -429,11 +884,18 @@ def main():
     downloads = tempfile.mkdtemp(prefix="playground-downloads-")
     driver, profile = start_browser(downloads)
     try:
-        driver.get("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+        driver.get(url)
         check_page(driver, native_build, downloads)
+        check_editor(driver, native_build)
+        check_eject(driver)
         check_listing_view(driver)
         check_editor_keys(driver)
+        files = check_project(driver, native_build, downloads)
+        check_language(driver, native_build)
+        check_kept(driver, files, url)
         check_hook(driver, native_build, source_dir)
+        check_speed(driver, playground, url)
         errors = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
         for entry in errors:
             fail("browser console: " + entry.get("message", ""))
