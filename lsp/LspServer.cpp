@@ -511,7 +511,7 @@ void StartServer(LspServer& server, const Options& options, const CpuBackend& ba
   server.startOptions = options;
   server.readArguments = readArguments;
   server.service.backend = &backend;
-  server.service.baseOptions = options;
+  ChangeBaseOptions(server.service, options);
 }
 
 void HandleMessage(LspServer& server, std::string_view body) {

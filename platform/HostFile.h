@@ -110,6 +110,9 @@ DateTime ModificationTime(const HostFile& file);
 // backslash is part of a name and names match with their case, as the host matches them.
 bool OpenHostPathForReading(HostFile& file, std::string_view hostPath);
 bool IsAbsoluteHostPath(std::string_view path);
+// A relative path made absolute from the current folder, for names that must mean the same
+// file to another program (an editor's file address); as it is where the host has no folders.
+std::string AbsoluteHostPath(std::string_view path);
 // The length of the path's folder part, its last separator included; 0 for a bare name.
 size_t HostFolderLength(std::string_view path);
 // The last failed open found no such file or folder (rather than one it may not read).

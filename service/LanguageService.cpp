@@ -9,6 +9,7 @@
 #include "core/state/SymbolRecord.h"
 #include "core/state/Token.h"
 #include "platform/FileOverlay.h"
+#include "platform/HostFile.h"
 #include "service/HoverText.h"
 
 namespace {
@@ -202,6 +203,9 @@ void CloseDocument(ServiceState& service, std::string_view path) {
 
 void ChangeBaseOptions(ServiceState& service, const Options& options) {
   service.baseOptions = options;
+  // Folders given relative to where the server started: a file found there is then named by
+  // the same absolute path as the editor's buffer of it and its address.
+  for (std::string& folder : service.baseOptions.includeFolders) folder = AbsoluteHostPath(folder);
   ++service.generation;
 }
 

@@ -168,6 +168,14 @@ bool IsAbsoluteHostPath(std::string_view path) {
   return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
+// The page's files are named from the root of its file system, which is the current folder.
+std::string AbsoluteHostPath(std::string_view path) {
+  if (IsAbsoluteHostPath(path)) return std::string(path);
+  if (path.empty() || path == ".") return "/";
+  if (path.starts_with("./")) path.remove_prefix(2);
+  return "/" + std::string(path);
+}
+
 size_t HostFolderLength(std::string_view path) {
   size_t separator = path.find_last_of("/\\");
   return separator == std::string_view::npos ? 0 : separator + 1;

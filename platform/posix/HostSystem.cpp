@@ -151,6 +151,17 @@ bool DiskOpenHostPathForReading(HostFile& file, std::string_view hostPath) {
 
 bool IsAbsoluteHostPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
+std::string AbsoluteHostPath(std::string_view path) {
+  if (IsAbsoluteHostPath(path)) return std::string(path);
+  char* here = getcwd(nullptr, 0);
+  if (here == nullptr) return std::string(path);
+  std::string absolute(here);
+  free(here);
+  if (path.empty() || path == ".") return absolute;
+  if (path.starts_with("./")) path.remove_prefix(2);
+  return absolute + (absolute.ends_with('/') ? "" : "/") + std::string(path);
+}
+
 size_t HostFolderLength(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? 0 : slash + 1;

@@ -164,6 +164,14 @@ bool IsAbsoluteHostPath(std::string_view path) {
   return !path.empty() && (path[0] == '\\' || path[0] == '/');
 }
 
+std::string AbsoluteHostPath(std::string_view path) {
+  std::string given(path.empty() ? "." : path);
+  char full[MAX_PATH * 4];
+  DWORD length = GetFullPathNameA(given.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return std::string(path);
+  return std::string(full, length);
+}
+
 size_t HostFolderLength(std::string_view path) {
   size_t separator = path.find_last_of("/\\:");
   return separator == std::string_view::npos ? 0 : separator + 1;

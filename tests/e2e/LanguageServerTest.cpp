@@ -654,6 +654,32 @@ namespace {
 
 // Local labels resolve within their scope: each routine's @LOOP leads to its own; a hover
 // on a .REPT line tells how many times its body is assembled.
+// A folder given to the server as a relative --include-dir is the one below the folder it was
+// started in: a file found there is named by its full address, and its unsaved buffer is what
+// the assembly reads.
+TEST(LanguageServer, FilesOfARelativeIncludeFolderAreTheEditorsBuffers) {
+  ScratchFolder scratch;
+  const fs::path main = scratch.dir / "main.asm";
+  const fs::path delay = scratch.dir / "lib" / "delay.asm";
+  const std::string text = " .INCLUDE \"delay.asm\"\n CALL DELAY\n";
+  scratch.Write("main.asm", text);
+  fs::create_directories(scratch.dir / "lib");
+  scratch.Write("lib/delay.asm", "DELAY: RET\n");
+  LspScript script;
+  script.Initialize();
+  script.Open(main, text);
+  script.Open(delay, "DELAY: FOO\n");
+  const int toDelay = script.At("textDocument/definition", main, 1, 8);
+  script.Shutdown();
+  const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script, {"--include-dir=lib"});
+  const json found = served.ResponseTo(toDelay)["result"];
+  ASSERT_TRUE(found.is_array() && found.size() == 1u) << found.dump();
+  EXPECT_EQ(found[0]["uri"], FileUri(delay));
+  const json faults = served.LastDiagnostics(delay);
+  ASSERT_TRUE(faults.is_array() && faults.size() == 1u) << faults.dump();
+  EXPECT_EQ(faults[0]["code"], 20);
+}
+
 TEST(LanguageServer, LocalLabelsResolveWithinTheirScope) {
   ScratchFolder scratch;
   const fs::path main = scratch.dir / "main.asm";
