@@ -396,7 +396,7 @@ void OnRename(LspServer& server, const json& id, const json& params) {
   }
   json changes = json::object();
   for (const ServiceLocation& place : outcome.places) {
-    changes[UriOf(server, place.path)].push_back({{"range", RangeOf(server.service, place)}, {"newText", newName}});
+    changes[UriOf(server, place.path)].push_back({{"range", RangeOf(server.service, place)}, {"newText", outcome.newText}});
   }
   Reply(server, id, {{"changes", changes}});
 }

@@ -2,14 +2,15 @@
 # The long options are read from the program's own --help, so that the list is always the
 # program's: a line "  --name" names an option, "  --name=word" a value it takes as written,
 # "  --name=FILE" or "  --name FILE" (also DIR, NAME, PATH) one that takes a file or directory,
-# "  --name[=FILE]" one whose file may follow "=" but never comes as the next argument.
+# "  --name[=FILE]" one whose file may follow "=" but never comes as the next argument, and
+# "  --name[=word]" such an option's word (its other words then on rows "  --name=word").
 
 # Prints one line per row of the program's option list, "--name VALUE", VALUE blank for none
 # and "=VALUE" for one that may only follow "=".
 _cross8_options() {
     local cache=_cross8_help_${1//[^A-Za-z0-9_]/_}
     if [[ -z ${!cache+set} ]]; then
-        local line options= row='^  (--[a-z][a-z0-9-]*)(=([^ ]+)| ([A-Z][A-Z_]*)( |$)|\[=([A-Z][A-Z_]*)\])?'
+        local line options= row='^  (--[a-z][a-z0-9-]*)(=([^ ]+)| ([A-Z][A-Z_]*)( |$)|\[=([A-Za-z0-9][^] ]*)\])?'
         while IFS= read -r line; do
             line=${line%$'\r'}
             if [[ $line =~ $row ]]; then
@@ -27,22 +28,25 @@ _cross8_values() {
     local IFS=$'\n' name value words=
     while IFS=' ' read -r name value; do
         [[ $name == "$2" && -n $value ]] || continue
-        case $value in
+        case ${value#=} in
             *DIR*) COMPREPLY+=($(compgen -d -- "$3")) ;;
             *FILE* | *NAME* | *PATH*) COMPREPLY+=($(compgen -f -- "$3")) ;;
-            [a-z0-9]*) words+=$value$'\n' ;;
+            [a-z0-9]*) words+=${value#=}$'\n' ;;
         esac
     done < <(_cross8_options "$1")
     COMPREPLY+=($(compgen -W "$words" -- "$3"))
 }
 
-# Succeeds when option $2 of program $1 takes the next argument as its value.
+# Succeeds when option $2 of program $1 takes the next argument as its value: one of its rows
+# names a value, and none says the value only follows "=".
 _cross8_takes_value() {
-    local name value
+    local name value takes=1
     while IFS=' ' read -r name value; do
-        [[ $name == "$2" && -n $value && $value != =* ]] && return 0
+        [[ $name == "$2" && -n $value ]] || continue
+        [[ $value == =* ]] && return 1
+        takes=0
     done < <(_cross8_options "$1")
-    return 1
+    return $takes
 }
 
 _cross8() {

@@ -27,6 +27,11 @@ struct ServiceSymbol {
   uint16_t value = 0;
   int64_t definition = -1;     // the occurrence that defines it, or -1
   std::vector<std::string> parameters;   // of a macro
+  // Of a local label: the pool index of its scope's label (kNoScope before the first one)
+  // and its own name after the @, as the symbol table holds it.
+  bool local = false;
+  uint32_t scope = 0;
+  std::string localName;
   // Of an address label: the T-states from it to the next label (as the listing of --cycles
   // sums them), taken and not taken.
   bool timed = false;

@@ -51,6 +51,16 @@ std::string TrimmedName(const char name[8]) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// The text of an occurrence in the snapshot its assembly read, "" where that is gone.
+std::string WrittenAt(const AssemblyResult& result, const Occurrence& occurrence) {
+  auto text = result.texts.find(result.files[occurrence.file]);
+  if (text == result.texts.end() || !text->second ||
+      occurrence.offset + occurrence.length > static_cast<int64_t>(text->second->size())) {
+    return "";
+  }
+  return text->second->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
+}
+
 SymbolKind KindOfRole(OccurrenceRole role) {
   switch (role) {
     case OccurrenceRole::Address: return SymbolKind::Label;
@@ -88,6 +98,11 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
       const SymbolRecord* record = SymbolAtIndex(state, occurrence.poolIndex);
       if (record == nullptr) continue;
       symbol.name = SymbolFullName(state, *record);   // a local by SCOPE@NAME
+      if (const LocalSymbol* local = LocalOf(state, *record)) {
+        symbol.local = true;
+        symbol.scope = local->scope;
+        symbol.localName = TrimmedName(local->name);
+      }
       symbol.valueKnown = record->valueKnown && record->defined;
       symbol.value = record->value;
       if (record->kind == TokenKind::MacroName) {
@@ -102,11 +117,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
     if (occurrence.role != OccurrenceRole::Use && symbol.definition < 0) {
       symbol.definition = static_cast<int64_t>(i);
       if (symbol.kind != SymbolKind::Macro) symbol.kind = KindOfRole(occurrence.role);
-      auto text = result.texts.find(result.files[occurrence.file]);
-      if (text != result.texts.end() && text->second &&
-          occurrence.offset + occurrence.length <= static_cast<int64_t>(text->second->size())) {
-        symbol.written = text->second->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
-      }
+      symbol.written = WrittenAt(result, occurrence);
     }
   }
   for (auto& [index, symbol] : result.symbols) {
@@ -454,15 +465,6 @@ std::pair<int64_t, int64_t> WordAround(const std::string& text, int64_t offset) 
   return {start, end};
 }
 
-std::string ValidNameProblem(const ServiceState& service, std::string_view name) {
-  if (name.empty() || !IsNameStart(static_cast<uint8_t>(name[0]))) return "a name begins with a letter, '.' or '_'";
-  for (char ch : name) {
-    if (!IsNameChar(static_cast<uint8_t>(ch))) return "a name holds letters, digits, '.' and '_' only";
-  }
-  if (ReservedRow(service, name) != nullptr) return std::string(name) + " is a reserved word";
-  return "";
-}
-
 // The line around `offset`: where it starts, and the text up to the offset.
 std::string_view LineBefore(const std::string& text, int64_t offset) {
   const size_t end = static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size())));
@@ -526,6 +528,56 @@ const ServiceSymbol* MacroNamed(const AssemblyResult& result, std::string_view n
 
 }  // namespace
 
+namespace {
+
+// What a rename at a position changes: the symbol, and the part of the occurrence there that
+// is its name. A local's name is the part after its @; on the scope part of SCOPE@NAME the
+// position names the scope's label.
+struct RenameTarget {
+  uint32_t poolIndex = 0;
+  const ServiceSymbol* symbol = nullptr;
+  ServiceLocation name;
+};
+
+const ServiceSymbol* SymbolOfIndex(const AssemblyResult& result, uint32_t poolIndex) {
+  auto found = result.symbols.find(poolIndex);
+  return found == result.symbols.end() ? nullptr : &found->second;
+}
+
+// Where the @ of a local's occurrence stands: 0 in @NAME, after the scope in SCOPE@NAME;
+// npos for any other symbol's.
+size_t LocalMarkOf(const AssemblyResult& result, const Occurrence& occurrence) {
+  const ServiceSymbol* symbol = SymbolOfIndex(result, occurrence.poolIndex);
+  if (symbol == nullptr || !symbol->local) return std::string::npos;
+  return WrittenAt(result, occurrence).find(kLocalMark);
+}
+
+RenameTarget TargetOf(const SymbolAt& at, int64_t offset) {
+  RenameTarget target{at.poolIndex, SymbolOfIndex(*at.result, at.poolIndex), LocationOf(*at.result, *at.occurrence)};
+  const size_t mark = LocalMarkOf(*at.result, *at.occurrence);
+  if (mark == std::string::npos) return target;
+  // The caret just after the scope's name stands on it, as after any name.
+  if (mark > 0 && offset <= at.occurrence->offset + static_cast<int64_t>(mark)) {
+    target.poolIndex = target.symbol->scope;
+    target.symbol = SymbolOfIndex(*at.result, target.poolIndex);
+    target.name.length = static_cast<uint32_t>(mark);
+    return target;
+  }
+  target.name.offset += static_cast<int64_t>(mark) + 1;
+  target.name.length -= static_cast<uint32_t>(mark) + 1;
+  return target;
+}
+
+std::string NameCharactersProblem(std::string_view name) {
+  if (name.empty() || !IsNameStart(static_cast<uint8_t>(name[0]))) return "a name begins with a letter, '.' or '_'";
+  for (char ch : name) {
+    if (!IsNameChar(static_cast<uint8_t>(ch))) return "a name holds letters, digits, '.' and '_' only";
+  }
+  return "";
+}
+
+}  // namespace
+
 RenameOutcome PrepareRename(const ServiceState& service, std::string_view path, int64_t offset) {
   RenameOutcome outcome;
   const SymbolAt at = FindSymbolAt(service, path, offset);
@@ -545,8 +597,8 @@ RenameOutcome PrepareRename(const ServiceState& service, std::string_view path, 
     outcome.message = "no symbol of the assembly here";
     return outcome;
   }
-  outcome.name = LocationOf(*at.result, *at.occurrence);
-  outcome.placeholder = text->substr(static_cast<size_t>(at.occurrence->offset), at.occurrence->length);
+  outcome.name = TargetOf(at, offset).name;
+  outcome.placeholder = text->substr(static_cast<size_t>(outcome.name.offset), outcome.name.length);
   return outcome;
 }
 
@@ -554,24 +606,51 @@ RenameOutcome RenameAt(const ServiceState& service, std::string_view path, int64
                        std::string_view newName) {
   RenameOutcome outcome = PrepareRename(service, path, offset);
   if (outcome.refused) return outcome;
-  const std::string problem = ValidNameProblem(service, newName);
+  const SymbolAt at = FindSymbolAt(service, path, offset);
+  const AssemblyResult& result = *at.result;
+  const RenameTarget target = TargetOf(at, offset);
+  const bool local = target.symbol != nullptr && target.symbol->local;
+  // A local's new name may be given with its @ or without.
+  std::string_view wanted = newName;
+  if (local && !wanted.empty() && wanted[0] == kLocalMark) wanted.remove_prefix(1);
+  const std::string shown = local ? std::string(1, kLocalMark) + std::string(wanted) : std::string(wanted);
+  std::string problem = NameCharactersProblem(wanted);
+  // A local's name is read after its @, never as a reserved word.
+  if (problem.empty() && !local && ReservedRow(service, wanted) != nullptr) problem = shown + " is a reserved word";
   if (!problem.empty()) {
     outcome.refused = true;
     outcome.message = problem;
     return outcome;
   }
-  const SymbolAt at = FindSymbolAt(service, path, offset);
-  const std::string key = NameKey(newName);
-  for (const auto& [index, symbol] : at.result->symbols) {
-    if (index != at.poolIndex && NameKey(symbol.name) == key) {
+  const std::string key = NameKey(wanted);
+  for (const auto& [index, symbol] : result.symbols) {
+    if (index == target.poolIndex || symbol.local != local || (local && symbol.scope != target.symbol->scope)) continue;
+    if (NameKey(local ? symbol.localName : symbol.name) == key) {
       outcome.refused = true;
-      outcome.message = std::string(newName) + " would be the same name as " + symbol.written +
+      outcome.message = shown + " would be the same name as " + symbol.written +
+                        (local ? " in its scope" : "") +
                         ": names count to their first 8 characters, in either case";
       return outcome;
     }
   }
-  for (const Occurrence& occurrence : at.result->occurrences) {
-    if (occurrence.poolIndex == at.poolIndex) outcome.places.push_back(LocationOf(*at.result, occurrence));
+  outcome.newText = wanted;
+  for (const Occurrence& occurrence : result.occurrences) {
+    const bool own = occurrence.poolIndex == target.poolIndex;
+    const size_t mark = LocalMarkOf(result, occurrence);
+    ServiceLocation place = LocationOf(result, occurrence);
+    if (own && mark != std::string::npos) {
+      // Only the local part after the @ changes.
+      place.offset += static_cast<int64_t>(mark) + 1;
+      place.length -= static_cast<uint32_t>(mark) + 1;
+      outcome.places.push_back(place);
+    } else if (own) {
+      outcome.places.push_back(place);
+    } else if (!local && mark != std::string::npos && mark > 0 &&
+               SymbolOfIndex(result, occurrence.poolIndex)->scope == target.poolIndex) {
+      // A local of this label written in full: its scope part changes.
+      place.length = static_cast<uint32_t>(mark);
+      outcome.places.push_back(place);
+    }
   }
   return outcome;
 }

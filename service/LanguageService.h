@@ -87,12 +87,15 @@ std::vector<DocumentSymbolEntry> SymbolsMatching(const ServiceState& service, st
 
 // Renaming a symbol: refused (with the reason) for a reserved word, a name the assembly does
 // not know, or a new name that is no name or would be another's within the significant
-// length; else every place it is written.
+// length; else every place it is written. A local label's name is its part after the @ (the
+// new one given with its @ or without), and another local of its scope is the one it must
+// not meet; renaming a label renames the scope part of its locals' full names too.
 struct RenameOutcome {
   bool refused = false;
   std::string message;
   ServiceLocation name;                 // the name at the position
   std::string placeholder;              // as it is written there
+  std::string newText;                  // what every place becomes
   std::vector<ServiceLocation> places;  // every place to rewrite
 };
 RenameOutcome PrepareRename(const ServiceState& service, std::string_view path, int64_t offset);

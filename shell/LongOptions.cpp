@@ -236,14 +236,17 @@ constexpr LongOptionRow kLongOptions[] = {
        return "";
      },
      true},
-    {"--cycles", true, "--cycles[=TABLE]",
-     "the listing shows each instruction's time\nin T-states beside its bytes, and the sum\nfrom each label to the next; TABLE:\n{cycle tables}",
+    // The words of the tables are the program's own, one row each (the bash completion reads
+    // them there); a row whose word the program lacks is not shown.
+    {"--cycles", true, "--cycles[={plain table}]",
+     "the listing shows each instruction's time\nin T-states beside its bytes, and the sum\nfrom each label to the next",
      [](Options& options, LongOptionOutcome&, std::string_view value) -> std::string {
        options.cyclesRequested = true;
        options.cyclesWord = value;
        return "";
      },
      true},
+    {"", false, "--cycles={waited table}", "the same with one wait state more in\neach opcode fetch (MSX)", nullptr},
 };
 
 const LongOptionRow* FindRow(std::string_view name) {
@@ -363,8 +366,8 @@ Without a file name the program prints its usage line and prompts for the same
 text.
 
 Long options (anywhere among the arguments, never part of the joined text; a
-value follows "=" or comes as the next argument, but for --deps and --sld only
-after "="):)";
+value follows "=" or comes as the next argument, but for --deps, --sld and
+--cycles only after "="):)";
 
 constexpr std::string_view kClosingHelp = R"(
 Files written, in the current directory or the --output-dir folder: NAME.OBJ
@@ -411,28 +414,31 @@ std::string UndocumentedNames(const CpuBackend& backend) {
   return names;
 }
 
-// The words --cycles takes in this program.
-std::string CycleTableWords(const CpuBackend& backend) {
-  const char* plain = backend.cycleTables[0] != nullptr ? backend.cycleTables[0] : "";
-  if (backend.cycleTables[1] == nullptr) return std::string(plain) + ", the only one";
-  return std::string(plain) + " (the default) or " + backend.cycleTables[1] +
-         ": one wait\nstate more in each opcode fetch (MSX)";
+// A row's text with the words that differ per program in place of their marks: the first
+// names of its undocumented instructions and the words of its tables of times; false when a
+// mark stands for a word the program lacks.
+bool FillProgramWords(std::string& text, const CpuBackend& backend) {
+  const std::pair<std::string_view, std::string> words[] = {
+      {"{undocumented}", UndocumentedNames(backend)},
+      {"{plain table}", backend.cycleTables[0] != nullptr ? backend.cycleTables[0] : ""},
+      {"{waited table}", backend.cycleTables[1] != nullptr ? backend.cycleTables[1] : ""},
+  };
+  for (const auto& [mark, word] : words) {
+    const size_t at = text.find(mark);
+    if (at == std::string::npos) continue;
+    if (word.empty()) return false;
+    text.replace(at, mark.size(), word);
+  }
+  return true;
 }
 
 void PrintLongOptionRows(const CpuBackend& backend) {
   constexpr size_t kHelpColumn = 31;
-  constexpr std::string_view kNamesMark = "{undocumented}";
-  constexpr std::string_view kTablesMark = "{cycle tables}";
   for (const LongOptionRow& row : kLongOptions) {
     std::string line = "  " + std::string(row.usage);
-    line.resize(kHelpColumn, ' ');
     std::string text(row.help);
-    if (size_t mark = text.find(kNamesMark); mark != std::string::npos) {
-      text.replace(mark, kNamesMark.size(), UndocumentedNames(backend));
-    }
-    if (size_t mark = text.find(kTablesMark); mark != std::string::npos) {
-      text.replace(mark, kTablesMark.size(), CycleTableWords(backend));
-    }
+    if (!FillProgramWords(line, backend) || !FillProgramWords(text, backend)) continue;
+    line.resize(kHelpColumn, ' ');
     std::string_view help = text;
     for (bool first = true; first || !help.empty(); first = false) {
       size_t end = help.find('\n');

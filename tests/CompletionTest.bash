@@ -1,8 +1,8 @@
-# The bash completion script, sourced and called as bash calls it, on the real program and on
-# a stand-in whose --help has options with file and directory values, in a scratch directory.
-# Run as: bash CompletionTest.bash <completion script> <program> <scratch directory>
+# The bash completion script, sourced and called as bash calls it, on the real programs and
+# on a stand-in whose --help has options with file and directory values, in a scratch directory.
+# Run as: bash CompletionTest.bash <completion script> <program> <scratch directory> <other program>
 set -u
-script=$(realpath "$1") program=$2 scratch=$3
+script=$(realpath "$1") program=$2 scratch=$3 other=$4
 rm -rf "$scratch" && mkdir -p "$scratch/sub" "$scratch/src.d" && cd "$scratch" || exit 1
 touch one.asm TWO.ASM three.txt sub/inner.asm
 # Lines end in CR LF, as a Windows build's would under wine.
@@ -17,6 +17,8 @@ printf '%s\r\n' 'Usage: stand-in [long options] filename' '' \
   '  +-L       the listing' \
   '  --plain                        Takes nothing' \
   '  --map[=FILE]                   the map, its file only after =' \
+  '  --table[=plain]                the table, its word only after =' \
+  '  --table=fast                   the other table' \
   '  --format=plain'
 HELP
 chmod +x stand-in
@@ -52,6 +54,7 @@ done
 
 while IFS='|' read -r name expected words; do
     [[ $name == program ]] && name=$program
+    [[ $name == other ]] && name=$other
     [[ $name == ./stand-in ]] && name=$scratch/stand-in
     read -r -a line <<<"$words"
     [[ ${line[-1]} == "''" ]] && line[-1]=""
@@ -70,7 +73,17 @@ program|TWO.ASM one.asm src.d sub|--quiet ''
 program|sub/inner.asm|sub/
 program|TWO.ASM|T
 program||--help = ''
-./stand-in|--format --level --map --output-dir --plain --source|--
+program|m1 z80|--cycles = ''
+program|m1|--cycles = m
+program|--cycles=m1 --cycles=z80|--cycles=
+program|TWO.ASM one.asm src.d sub|--cycles ''
+other|8085|--cycles = ''
+other|--cycles=8085|--cycles=
+other|console gnu vc|--diagnostic-format =
+./stand-in|--format --level --map --output-dir --plain --source --table|--
+./stand-in|fast plain|--table = ''
+./stand-in|--table=fast --table=plain|--table=
+./stand-in|TWO.ASM one.asm src.d sub|--table ''
 ./stand-in|TWO.ASM one.asm src.d stand-in sub three.txt|--map = ''
 ./stand-in|--map=TWO.ASM --map=one.asm --map=src.d --map=stand-in --map=sub --map=three.txt|--map=
 ./stand-in|TWO.ASM one.asm src.d sub|--map ''

@@ -395,9 +395,12 @@ TEST(CyclesOption, TakesTheWordsOfItsProgramsTables) {
   EXPECT_EQ(unknown.errors,
             "crossz80: --cycles=msx: the tables of times are z80 and m1 (crossz80 --help lists the options)\n");
   RunResult help = RunProgram(kCrossZ80, {"--help"}, folder.dir);
-  EXPECT_NE(help.output.find("--cycles[=TABLE]"), std::string::npos);
-  EXPECT_NE(help.output.find("z80 (the default) or m1"), std::string::npos);
-  EXPECT_NE(RunProgram(kCross85, {"--help"}, folder.dir).output.find("8085, the only one"), std::string::npos);
+  // One row per table, the default first, as the bash completion reads them.
+  EXPECT_NE(help.output.find("\n  --cycles[=z80]  "), std::string::npos);
+  EXPECT_NE(help.output.find("\n  --cycles=m1     "), std::string::npos);
+  const std::string help85 = RunProgram(kCross85, {"--help"}, folder.dir).output;
+  EXPECT_NE(help85.find("\n  --cycles[=8085]  "), std::string::npos);
+  EXPECT_EQ(help85.find("--cycles="), std::string::npos);
 }
 
 }  // namespace

@@ -559,6 +559,93 @@ TEST(LanguageServer, MemoryStaysFlatOverManyEdits) {
   EXPECT_LT(many - few, 2 * inputKiB + 4096) << few << " KiB after 100 edits, " << many << " after 2000";
 }
 
+// A rename's edits as "file range=text", sorted.
+std::vector<std::string> EditTexts(const json& answer, const fs::path& dir) {
+  std::vector<std::string> texts;
+  if (!answer.contains("result")) return {answer.dump()};
+  for (const auto& [uri, edits] : answer["result"]["changes"].items()) {
+    for (const json& edit : edits) {
+      texts.push_back(LocationText({{"uri", uri}, {"range", edit["range"]}}, dir) + "=" +
+                      edit["newText"].get<std::string>());
+    }
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// A local label is renamed by its part after the @, given with its @ or without, in every
+// file and in both ways of writing it; another local of its scope is the name it must not
+// meet. Renaming its scope's label renames the scope part of the full names.
+TEST(LanguageServer, RenamesLocalLabels) {
+  for (const std::string& program : kEachProgram) {
+    ScratchFolder scratch;
+    const fs::path main = scratch.dir / "main.asm";
+    const fs::path part = scratch.dir / "part.asm";
+    const std::string mainText =
+        "PRINT:  NOP\n"                        // 0
+        "@LOOP:  .DW     @LOOP\n"              // 1
+        "@NEXTPART1: NOP\n"                    // 2
+        "OTHER:  .DW     PRINT@LOOP\n"         // 3
+        "@LOOP:  .DW     @LOOP\n"              // 4
+        "        .INCLUDE \"part.asm\"\n";     // 5
+    const std::string partText = "        .DW     print@loop,PRINT\n";
+    scratch.Write("main.asm", mainText);
+    scratch.Write("part.asm", partText);
+    LspScript script;
+    script.Initialize();
+    script.Open(main, mainText);
+    const int prepareShort = script.At("textDocument/prepareRename", main, 1, 2);
+    const int prepareFull = script.At("textDocument/prepareRename", main, 3, 23);
+    const int prepareScope = script.At("textDocument/prepareRename", main, 3, 17);
+    const int withMark = script.At("textDocument/rename", main, 1, 18, {{"newName", "@AGAIN"}});
+    const int withoutMark = script.At("textDocument/rename", main, 3, 23, {{"newName", "AGAIN"}});
+    const int otherScope = script.At("textDocument/rename", main, 4, 2, {{"newName", "nextpart2"}});
+    struct Refusal {
+      const char* newName;
+      const char* message;
+    };
+    const Refusal refusals[] = {
+        {"nextpart2", "@nextpart2 would be the same name as @NEXTPART1 in its scope: names count to their first 8 characters, in either case"},
+        {"@1X", "a name begins with a letter, '.' or '_'"},
+        {"OTHER@X", "a name holds letters, digits, '.' and '_' only"},
+        {"@", "a name begins with a letter, '.' or '_'"},
+    };
+    std::vector<int> refused;
+    for (const Refusal& refusal : refusals) {
+      refused.push_back(script.At("textDocument/rename", main, 1, 2, {{"newName", refusal.newName}}));
+    }
+    const int scope = script.At("textDocument/rename", main, 0, 2, {{"newName", "SHOW"}});
+    const int scopeFromFull = script.At("textDocument/rename", main, 3, 17, {{"newName", "SHOW"}});
+    script.Shutdown();
+    const LspTranscript served = RunLsp(program, scratch.dir, script);
+    const fs::path& dir = scratch.dir;
+
+    json prepared = served.ResponseTo(prepareShort)["result"];
+    EXPECT_EQ(RangeText(prepared["range"]), "1:1-1:5") << program;
+    EXPECT_EQ(prepared["placeholder"], "LOOP");
+    prepared = served.ResponseTo(prepareFull)["result"];
+    EXPECT_EQ(RangeText(prepared["range"]), "3:22-3:26");
+    EXPECT_EQ(prepared["placeholder"], "LOOP");
+    prepared = served.ResponseTo(prepareScope)["result"];
+    EXPECT_EQ(RangeText(prepared["range"]), "3:16-3:21");
+    EXPECT_EQ(prepared["placeholder"], "PRINT");
+
+    const std::vector<std::string> again = {"main.asm 1:1-1:5=AGAIN", "main.asm 1:17-1:21=AGAIN",
+                                            "main.asm 3:22-3:26=AGAIN", "part.asm 0:22-0:26=AGAIN"};
+    EXPECT_EQ(EditTexts(served.ResponseTo(withMark), dir), again) << program;
+    EXPECT_EQ(EditTexts(served.ResponseTo(withoutMark), dir), again) << program;
+    EXPECT_EQ(EditTexts(served.ResponseTo(otherScope), dir),
+              (std::vector<std::string>{"main.asm 4:1-4:5=nextpart2", "main.asm 4:17-4:21=nextpart2"}));
+    for (size_t i = 0; i < refused.size(); ++i) {
+      EXPECT_EQ(served.ResponseTo(refused[i])["error"]["message"], refusals[i].message) << program;
+    }
+    const std::vector<std::string> show = {"main.asm 0:0-0:5=SHOW", "main.asm 3:16-3:21=SHOW",
+                                           "part.asm 0:16-0:21=SHOW", "part.asm 0:27-0:32=SHOW"};
+    EXPECT_EQ(EditTexts(served.ResponseTo(scope), dir), show) << program;
+    EXPECT_EQ(EditTexts(served.ResponseTo(scopeFromFull), dir), show) << program;
+  }
+}
+
 }  // namespace
 
 #endif
