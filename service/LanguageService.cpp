@@ -133,7 +133,18 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   return result;
 }
 
-AssemblyResult AssembleMain(const ServiceState& service, const std::string& mainPath) {
+// The buffers of a main's last result, emptied, for its next assembly: memory already touched
+// spares a million-line source thousands of page faults on each change. The last result is
+// replaced by the new one in any case.
+template <typename T>
+void TakeBuffer(std::vector<T>& into, std::vector<T>& from) {
+  const size_t room = from.size() + from.size() / 16;
+  from.clear();
+  into.swap(from);
+  into.reserve(room);
+}
+
+AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) {
   FileOverlay overlay;
   for (const auto& [path, document] : service.documents) {
     overlay.buffers[path] = {document.text, document.version};
@@ -143,13 +154,13 @@ AssemblyResult AssembleMain(const ServiceState& service, const std::string& main
   // the server chooses that table).
   if (options.cycleTable == CycleTable::None) options.cycleTable = CycleTable::Plain;
   RunRecords records;
-  // A change seldom moves the counts far: room as for the last assembly spares the growing
-  // arrays their copies.
+  // A change seldom moves the counts far: the last assembly's arrays, with room to grow,
+  // spare the new ones their copies and their first touches.
   auto last = service.results.find(mainPath);
   if (last != service.results.end()) {
-    records.occurrences.reserve(last->second.occurrences.size() + last->second.occurrences.size() / 16);
-    records.statements.reserve(last->second.statements.size() + last->second.statements.size() / 16);
-    records.statementBytes.reserve(last->second.statementBytes.size() + last->second.statementBytes.size() / 16);
+    TakeBuffer(records.occurrences, last->second.occurrences);
+    TakeBuffer(records.statements, last->second.statements);
+    TakeBuffer(records.statementBytes, last->second.statementBytes);
   }
   std::unique_ptr<AssemblyState> state =
       RunAssemblyInMemory(options, *service.backend, overlay, mainPath, records);
