@@ -154,13 +154,8 @@ TEST(MacroListing, ShowsEachExpandedLineMarkedWithItsCode) {
 }
 
 TEST(MacroDiagnostics, FaultInsideABodyInEveryForm) {
-  struct Form {
-    std::vector<std::string> switches;
-    std::string console;   // a line of standard output, or "" for none
-    std::vector<std::string> errors;  // standard error, line by line
-  };
   const std::string& source = kFaultSource;
-  const Form forms[] = {
+  const std::vector<DiagnosticForm> forms = {
       {{}, " ***** undefined opcode in line     12,column= 13", {}},
       {{"--diagnostic-format=gnu"},
        "",
@@ -173,17 +168,7 @@ TEST(MacroDiagnostics, FaultInsideABodyInEveryForm) {
         "TEST.ASM(3): note: in the body of macro INNER",
         "TEST.ASM(6): note: in the body of macro OUTER"}},
   };
-  for (const std::string& program : kEachProgram) {
-    for (const Form& form : forms) {
-      SCOPED_TRACE(program + (form.switches.empty() ? "" : " " + form.switches[0]));
-      ScratchAssembly result = AssembleInScratch(program, source, form.switches);
-      if (!form.console.empty()) {
-        EXPECT_NE(result.run.output.find(form.console + "\n"), std::string::npos)
-            << result.run.output;
-      }
-      EXPECT_EQ(SplitLines(result.run.errors, "\n"), form.errors) << result.run.errors;
-    }
-  }
+  ExpectEveryDiagnosticForm(source, forms);
 }
 
 TEST(MacroDiagnostics, PassTwoFaultInsideABodyIsShownAtTheUse) {

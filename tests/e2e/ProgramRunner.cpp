@@ -296,3 +296,16 @@ std::string DataAndDiagnosticsMismatch(const std::string& program, const std::st
   }
   return differences.str();
 }
+
+void ExpectEveryDiagnosticForm(const std::string& source, const std::vector<DiagnosticForm>& forms) {
+  for (const std::string& program : kEachProgram) {
+    for (const DiagnosticForm& form : forms) {
+      SCOPED_TRACE(program + (form.switches.empty() ? "" : " " + form.switches[0]));
+      ScratchAssembly result = AssembleInScratch(program, source, form.switches);
+      if (!form.console.empty()) {
+        EXPECT_NE(result.run.output.find(form.console + "\n"), std::string::npos) << result.run.output;
+      }
+      EXPECT_EQ(SplitLines(result.run.errors, "\n"), form.errors) << result.run.errors;
+    }
+  }
+}

@@ -128,3 +128,13 @@ inline const std::string kCrossZ80 = CROSSZ80_PATH;
 inline const std::string kCross85 = CROSS85_PATH;
 // Both programs, for the behaviour they share.
 inline const std::vector<std::string> kEachProgram = {kCrossZ80, kCross85};
+
+// How one fault reads in one diagnostic form: the switches that choose the form, a line the
+// console must hold ("" for none) and standard error, line by line.
+struct DiagnosticForm {
+  std::vector<std::string> switches;
+  std::string console;
+  std::vector<std::string> errors;
+};
+// Assembles the source with both programs in each form and checks what each form shows.
+void ExpectEveryDiagnosticForm(const std::string& source, const std::vector<DiagnosticForm>& forms);

@@ -90,13 +90,8 @@ TEST(Repetition, IrpOverRegisters) {
 }
 
 TEST(Repetition, FaultInARepetitionInEveryForm) {
-  struct Form {
-    std::vector<std::string> switches;
-    std::string console;              // a line of standard output, or "" for none
-    std::vector<std::string> errors;  // standard error, line by line
-  };
   const std::string source = " .DB 0\r\n .REPT 2, N\r\n .DB 0\r\n\tFOO N\r\n .ENDR\r\n";
-  const Form forms[] = {
+  const std::vector<DiagnosticForm> forms = {
       {{}, " ***** undefined opcode in line      7,column=  4", {}},
       {{"--diagnostic-format=gnu"},
        "",
@@ -111,17 +106,7 @@ TEST(Repetition, FaultInARepetitionInEveryForm) {
         "TEST.ASM(4,4): warning 20: undefined opcode",
         "TEST.ASM(2): note: in the repetition where N is 1"}},
   };
-  for (const std::string& program : kEachProgram) {
-    for (const Form& form : forms) {
-      SCOPED_TRACE(program + (form.switches.empty() ? "" : " " + form.switches[0]));
-      ScratchAssembly result = AssembleInScratch(program, source, form.switches);
-      if (!form.console.empty()) {
-        EXPECT_NE(result.run.output.find(form.console + "\n"), std::string::npos)
-            << result.run.output;
-      }
-      EXPECT_EQ(SplitLines(result.run.errors, "\n"), form.errors) << result.run.errors;
-    }
-  }
+  ExpectEveryDiagnosticForm(source, forms);
 }
 
 TEST(Repetition, NestedAndUnnamedRepetitionsAreNamedInTheNotes) {
