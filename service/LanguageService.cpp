@@ -90,32 +90,48 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   result.untakenLines = std::move(records.untakenLines);
   result.repeats = std::move(records.repeats);
   result.outOfMemory = state.outOfMemory;
+  // Each record named, with its first definition, found in one pass over an array by pool
+  // index: a long source names its thousands of symbols millions of times, and a map visited
+  // at every name would cost more than the assembly's own symbol table.
+  constexpr int64_t kNotNamed = -2, kNoDefinition = -1;
+  std::vector<int64_t> definitionOf(state.symbolPool.count, kNotNamed);
+  size_t named = 0;
   for (size_t i = 0; i < result.occurrences.size(); ++i) {
     const Occurrence& occurrence = result.occurrences[i];
-    auto [entry, added] = result.symbols.try_emplace(occurrence.poolIndex);
-    ServiceSymbol& symbol = entry->second;
-    if (added) {
-      const SymbolRecord* record = SymbolAtIndex(state, occurrence.poolIndex);
-      if (record == nullptr) continue;
-      symbol.name = SymbolFullName(state, *record);   // a local by SCOPE@NAME
-      if (const LocalSymbol* local = LocalOf(state, *record)) {
-        symbol.local = true;
-        symbol.scope = local->scope;
-        symbol.localName = TrimmedName(local->name);
-      }
-      symbol.valueKnown = record->valueKnown && record->defined;
-      symbol.value = record->value;
-      if (record->kind == TokenKind::MacroName) {
-        symbol.kind = SymbolKind::Macro;
-        if (record->value < state.macros.definitions.size()) {
-          for (const MacroName& name : state.macros.definitions[record->value].parameters) {
-            symbol.parameters.push_back(TrimmedName(name.text));
-          }
+    if (occurrence.poolIndex >= definitionOf.size()) continue;
+    int64_t& definition = definitionOf[occurrence.poolIndex];
+    if (definition == kNotNamed) {
+      definition = kNoDefinition;
+      ++named;
+    }
+    if (occurrence.role != OccurrenceRole::Use && definition == kNoDefinition) {
+      definition = static_cast<int64_t>(i);
+    }
+  }
+  result.symbols.reserve(named);
+  for (uint32_t index = 0; index < definitionOf.size(); ++index) {
+    if (definitionOf[index] == kNotNamed) continue;
+    const SymbolRecord* record = SymbolAtIndex(state, index);
+    ServiceSymbol& symbol = result.symbols[index];
+    symbol.name = SymbolFullName(state, *record);   // a local by SCOPE@NAME
+    if (const LocalSymbol* local = LocalOf(state, *record)) {
+      symbol.local = true;
+      symbol.scope = local->scope;
+      symbol.localName = TrimmedName(local->name);
+    }
+    symbol.valueKnown = record->valueKnown && record->defined;
+    symbol.value = record->value;
+    if (record->kind == TokenKind::MacroName) {
+      symbol.kind = SymbolKind::Macro;
+      if (record->value < state.macros.definitions.size()) {
+        for (const MacroName& name : state.macros.definitions[record->value].parameters) {
+          symbol.parameters.push_back(TrimmedName(name.text));
         }
       }
     }
-    if (occurrence.role != OccurrenceRole::Use && symbol.definition < 0) {
-      symbol.definition = static_cast<int64_t>(i);
+    if (definitionOf[index] >= 0) {
+      const Occurrence& occurrence = result.occurrences[static_cast<size_t>(definitionOf[index])];
+      symbol.definition = definitionOf[index];
       if (symbol.kind != SymbolKind::Macro) symbol.kind = KindOfRole(occurrence.role);
       symbol.written = WrittenAt(result, occurrence);
     }

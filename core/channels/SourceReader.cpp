@@ -44,7 +44,8 @@ constexpr uint64_t ZeroBytes(uint64_t word) {
 // The line feeds and carriage returns in [at, last), counted sixteen bytes at a time where
 // the processor compares sixteen at once: each compare leaves 0xFF (-1) in a byte that
 // matches, subtracted into byte-wide sums that are folded into the totals before any can wrap.
-void CountLineEndBytes(const uint8_t*& at, const uint8_t* last, int64_t& feeds, int64_t& returns) {
+void CountLineEndBytes(const uint8_t* at, const uint8_t* last, const uint8_t* floor, int64_t& feeds,
+                       int64_t& returns) {
 #if defined(__SSE2__)
   const __m128i feed = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i ret = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
@@ -60,6 +61,21 @@ void CountLineEndBytes(const uint8_t*& at, const uint8_t* last, int64_t& feeds, 
     const __m128i returnTotal = _mm_sad_epu8(returnSums, zero);
     feeds += _mm_cvtsi128_si32(feedTotal) + _mm_extract_epi16(feedTotal, 4);
     returns += _mm_cvtsi128_si32(returnTotal) + _mm_extract_epi16(returnTotal, 4);
+  }
+  // The last few bytes (all of a short line's) as the end of the sixteen that end with them,
+  // the bytes before them masked off, where the buffer holds sixteen before the end.
+  if (at < last && last - floor >= 16) {
+    alignas(16) static constexpr uint8_t kTailMask[32] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailMask + (last - at)));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 16));
+    const __m128i feedTotal = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(bytes, feed), mask), zero);
+    const __m128i returnTotal = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(bytes, ret), mask), zero);
+    // Each matching byte added 0xFF to its half's sum.
+    feeds += (_mm_cvtsi128_si32(feedTotal) + _mm_extract_epi16(feedTotal, 4)) / 0xFF;
+    returns += (_mm_cvtsi128_si32(returnTotal) + _mm_extract_epi16(returnTotal, 4)) / 0xFF;
+    return;
   }
 #else
   if constexpr (std::endian::native == std::endian::little) {
@@ -89,9 +105,8 @@ void CountLineEndsTo(AssemblyState& state, int64_t offset) {
   if (end <= state.countedTo) return;
   const uint8_t* first = state.sourceBuffer + (state.countedTo - state.blockOffset);
   const uint8_t* last = state.sourceBuffer + (end - state.blockOffset);
-  const uint8_t* at = first;
   int64_t feeds = 0, returns = 0;
-  CountLineEndBytes(at, last, feeds, returns);
+  CountLineEndBytes(first, last, state.sourceBuffer, feeds, returns);
   auto endAfter = [&state](const uint8_t* byte) { return state.blockOffset + (byte - state.sourceBuffer) + 1; };
   auto lastOf = [first, last](uint8_t wanted) {
     const uint8_t* byte = last;

@@ -563,6 +563,14 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   if (FindReservedWord(state, bits) == nullptr) NoteNameOccurrence(state, *token.symbol, start, after);
 }
 
+// Most tokens name nothing: those go by without a call.
+[[gnu::always_inline]] inline void NoteTokenName(AssemblyState& state) {
+  const RunRecords* records = state.records;
+  if (records == nullptr) [[likely]] return;
+  if (state.token.symbol == nullptr && state.token.kind != TokenKind::LabelColon && !records->tokenNoted) return;
+  NoteScannedName(state);
+}
+
 // The editor formats count columns at every token, and a run that keeps records (always one
 // of the editor formats) notes names: both kept off the way of a batch run.
 [[gnu::always_inline]] inline void ScanStartedToken(AssemblyState& state, uint8_t ch) {
@@ -577,7 +585,7 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   const uint8_t ch = state.currentChar;
   StartToken(state, ch, true);
   ScanStartedToken(state, ch);
-  if (state.records != nullptr) [[unlikely]] NoteScannedName(state);
+  NoteTokenName(state);
 }
 
 [[gnu::noinline]] void ScanEditorToken(AssemblyState& state) { ScanEditorTokenHere(state); }
@@ -614,7 +622,7 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   const uint8_t ch = state.currentChar;
   StartToken(state, ch, true);
   ScanStartedToken(state, ch);
-  if (state.records != nullptr) [[unlikely]] NoteScannedName(state);
+  NoteTokenName(state);
   if (state.token.kind == TokenKind::Blank) NextTokenAnywhere(state);
 }
 

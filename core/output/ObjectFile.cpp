@@ -102,6 +102,12 @@ void NewObjectOrigin(AssemblyState& state) { FlushObjectRecord(state); }
 
 void WriteObjectRecord(AssemblyState& state, bool endRecord) {
   PassTwoState& two = state.passTwo;
+  // A run in memory drops what it writes: its record is not worth formatting.
+  if (state.overlay != nullptr) {
+    two.objectCount = 0;
+    two.objectSum = 0;
+    return;
+  }
   int count = two.objectCount < 0 ? 0 : (two.objectCount > 16 ? 16 : two.objectCount);
   if (endRecord) count = 0;
   uint8_t addressHigh = static_cast<uint8_t>(two.objectAddress >> 8);
