@@ -165,7 +165,11 @@ const ResultTimes& TimesFor(AssemblyResult& result, const CpuBackend& backend) {
   for (const auto& [path, text] : result.texts) overlay.buffers[path] = {text, 0};
   Options options = result.options;
   if (options.cycleTable == CycleTable::None) options.cycleTable = CycleTable::Plain;
+  // The same bytes make as many records: room for them at once spares the arrays' regrowth.
   RunRecords records;
+  records.occurrences.reserve(result.occurrences.size());
+  records.statements.reserve(result.statements.size());
+  records.statementBytes.reserve(result.statementBytes.size());
   std::unique_ptr<AssemblyState> state =
       RunAssemblyInMemory(options, backend, overlay, result.mainPath, records);
   if (state != nullptr) result.times = TimesOf(*state, records.statements, result);
