@@ -83,7 +83,10 @@ uint32_t BlockPlace(const AssemblyState& state) {
 }
 
 void KeepWideColumn(AssemblyState& state, int slot, uint8_t column, uint32_t wide = 0) {
-  if (state.countEditorLines) [[unlikely]] KeepWideColumnOf(state, slot, column, wide);
+  if (!state.countEditorLines) [[likely]] return;
+  // The usual entry, on a line shorter than 256 columns with nothing kept, keeps nothing.
+  if (wide == 0) wide = WideColumn(state, column);
+  if (wide != column || !state.wideEntryColumns.empty()) KeepWideColumnOf(state, slot, column, wide);
 }
 
 // Pass two: the full column of the entry in `slot` of the block being read.

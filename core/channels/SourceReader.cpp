@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/channels/TextSource.h"
 
@@ -30,22 +33,35 @@ const uint8_t* ByteAt(const AssemblyState& state, int64_t offset) {
   return nullptr;
 }
 
+#if !defined(__SSE2__)
 // The top bit of each byte of `word` that is zero, and no other bit.
 constexpr uint64_t ZeroBytes(uint64_t word) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   return ~(((word & kLow7) + kLow7) | word | kLow7);
 }
+#endif
 
-// Counts the line ends in the bytes of the current block from countedTo up to `offset`, eight
-// bytes at a time, keeping where the last line feed and the last carriage return end.
-void CountLineEndsTo(AssemblyState& state, int64_t offset) {
-  int64_t end = std::min(offset, state.bytesRead);
-  if (end <= state.countedTo) return;
-  const uint8_t* at = state.sourceBuffer + (state.countedTo - state.blockOffset);
-  const uint8_t* last = state.sourceBuffer + (end - state.blockOffset);
-  const uint8_t* lastFeed = nullptr;
-  const uint8_t* lastReturn = nullptr;
-  int64_t feeds = 0, returns = 0;
+// The line feeds and carriage returns in [at, last), counted sixteen bytes at a time where
+// the processor compares sixteen at once: each compare leaves 0xFF (-1) in a byte that
+// matches, subtracted into byte-wide sums that are folded into the totals before any can wrap.
+void CountLineEndBytes(const uint8_t*& at, const uint8_t* last, int64_t& feeds, int64_t& returns) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i ret = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i zero = _mm_setzero_si128();
+  while (last - at >= 16) {
+    __m128i feedSums = zero, returnSums = zero;
+    for (int round = 0; round < 255 && last - at >= 16; ++round, at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      feedSums = _mm_sub_epi8(feedSums, _mm_cmpeq_epi8(bytes, feed));
+      returnSums = _mm_sub_epi8(returnSums, _mm_cmpeq_epi8(bytes, ret));
+    }
+    const __m128i feedTotal = _mm_sad_epu8(feedSums, zero);
+    const __m128i returnTotal = _mm_sad_epu8(returnSums, zero);
+    feeds += _mm_cvtsi128_si32(feedTotal) + _mm_extract_epi16(feedTotal, 4);
+    returns += _mm_cvtsi128_si32(returnTotal) + _mm_extract_epi16(returnTotal, 4);
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     for (; last - at >= 8; at += 8) {
@@ -53,28 +69,41 @@ void CountLineEndsTo(AssemblyState& state, int64_t offset) {
       std::memcpy(&word, at, 8);
       const uint64_t feedBits = ZeroBytes(word ^ kOnes * kLineFeed);
       const uint64_t returnBits = ZeroBytes(word ^ kOnes * kCarriageReturn);
-      if ((feedBits | returnBits) == 0) continue;
       // Each byte of bits >> 7 is 0 or 1; the multiplication sums them into the top byte.
       feeds += static_cast<int64_t>(((feedBits >> 7) * kOnes) >> 56);
       returns += static_cast<int64_t>(((returnBits >> 7) * kOnes) >> 56);
-      if (feedBits != 0) lastFeed = at + (63 - std::countl_zero(feedBits)) / 8;
-      if (returnBits != 0) lastReturn = at + (63 - std::countl_zero(returnBits)) / 8;
     }
   }
+#endif
   for (; at < last; ++at) {
-    if (*at == kLineFeed) {
-      ++feeds;
-      lastFeed = at;
-    } else if (*at == kCarriageReturn) {
-      ++returns;
-      lastReturn = at;
-    }
+    feeds += *at == kLineFeed;
+    returns += *at == kCarriageReturn;
   }
+}
+
+// Counts the line ends in the bytes of the current block from countedTo up to `offset`,
+// keeping where the last line feed and (while there is none) the last carriage return end.
+// Those are found looking back from the end, which a line's length away meets them.
+void CountLineEndsTo(AssemblyState& state, int64_t offset) {
+  int64_t end = std::min(offset, state.bytesRead);
+  if (end <= state.countedTo) return;
+  const uint8_t* first = state.sourceBuffer + (state.countedTo - state.blockOffset);
+  const uint8_t* last = state.sourceBuffer + (end - state.blockOffset);
+  const uint8_t* at = first;
+  int64_t feeds = 0, returns = 0;
+  CountLineEndBytes(at, last, feeds, returns);
   auto endAfter = [&state](const uint8_t* byte) { return state.blockOffset + (byte - state.sourceBuffer) + 1; };
+  auto lastOf = [first, last](uint8_t wanted) {
+    const uint8_t* byte = last;
+    while (byte != first) {
+      if (*--byte == wanted) return byte;
+    }
+    return static_cast<const uint8_t*>(nullptr);
+  };
   state.lineFeeds += feeds;
   state.carriageReturns += returns;
-  if (lastFeed != nullptr) state.lastFeedEnd = endAfter(lastFeed);
-  if (state.lineFeeds == 0 && lastReturn != nullptr) state.lastReturnEnd = endAfter(lastReturn);
+  if (feeds != 0) state.lastFeedEnd = endAfter(lastOf(kLineFeed));
+  if (state.lineFeeds == 0 && returns != 0) state.lastReturnEnd = endAfter(lastOf(kCarriageReturn));
   state.countedTo = end;
 }
 
@@ -268,15 +297,6 @@ void NoteCommentStart(AssemblyState& state) {
     --at;
     --state.commentCaret;
   }
-}
-
-uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
-  if (!state.inPassOne || !state.countEditorLines) return column;
-  const int64_t reader = ReaderWideColumn(state);
-  int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
-  if (state.columnAtEnd && column == 1) wide = reader + 1;
-  if (state.commentColumn != 0 && wide + 2 >= state.commentColumn) wide = state.commentCaret;
-  return wide >= 1 ? static_cast<uint32_t>(wide) : column;
 }
 
 EditorColumns EditorColumnsOf(AssemblyState& state, uint32_t wideColumn) {

@@ -63,7 +63,14 @@ int64_t EditorLineOfLineStart(AssemblyState& state);
 // shares the column's low byte and lies less than 256 before the reader's own column (one past
 // it where the end of the source set the column to 1); in pass two, which keeps no column, the
 // column as queued.
-uint32_t WideColumn(const AssemblyState& state, uint8_t column);
+inline uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
+  if (!state.inPassOne || !state.countEditorLines) return column;
+  const int64_t reader = ReaderWideColumn(state);
+  int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
+  if (state.columnAtEnd && column == 1) wide = reader + 1;
+  if (state.commentColumn != 0 && wide + 2 >= state.commentColumn) wide = state.commentCaret;
+  return wide >= 1 ? static_cast<uint32_t>(wide) : column;
+}
 
 // The column an editor shows for a caret at `wideColumn` of the line last marked: `characters`
 // counts every byte of the editor's line as one (Visual Studio's reading), `screen` moves a

@@ -438,7 +438,7 @@ bool TakeSecond(AssemblyState& state, uint8_t second, uint8_t kind) {
 }
 
 // The editor formats' column of the token starting, without the 8-bit wrap.
-[[gnu::noinline]] void KeepTokenWideColumn(AssemblyState& state) {
+inline void KeepTokenWideColumn(AssemblyState& state) {
   state.token.wideColumn = static_cast<uint32_t>(WideColumn(state, state.token.column));
 }
 
@@ -605,6 +605,19 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   if (state.token.kind == TokenKind::Blank) NextTokenAnywhere(state);
 }
 
+// The editor formats take the same short way, with the token's full column and the name noted.
+[[gnu::noinline]] void NextEditorToken(AssemblyState& state) {
+  if (IsBlank(state.currentChar) && !SkipRunInBlock(state, kBlankRunEnd)) {
+    NextTokenAnywhere(state);
+    return;
+  }
+  const uint8_t ch = state.currentChar;
+  StartToken(state, ch, true);
+  ScanStartedToken(state, ch);
+  if (state.records != nullptr) [[unlikely]] NoteScannedName(state);
+  if (state.token.kind == TokenKind::Blank) NextTokenAnywhere(state);
+}
+
 }  // namespace
 
 void ScanToken(AssemblyState& state) {
@@ -619,7 +632,7 @@ void ScanToken(AssemblyState& state) {
 // scans it; any other goes the general way.
 void NextToken(AssemblyState& state) {
   if (state.countEditorLines) {
-    NextTokenAnywhere(state);
+    NextEditorToken(state);
     return;
   }
   if (IsBlank(state.currentChar) && !SkipRunInBlock(state, kBlankRunEnd)) {

@@ -1,5 +1,6 @@
 // The long options beside the switches: help and version, unknown options, quiet runs,
 // failing builds, the editor diagnostic formats, and the Makefile example that uses them.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -244,6 +245,30 @@ TEST(EditorDiagnostics, NameTheFileTheEditorLineAndTheCaretColumn) {
         EXPECT_EQ(editor.object, plain.object);
       }
     }
+  }
+}
+
+// The same through a source of many reader blocks, whose boundaries fall anywhere in a line
+// or between the two bytes of a CR LF: every fault keeps its editor line, in both passes.
+TEST(EditorDiagnostics, LineNumbersHoldAcrossTheReadersBlocks) {
+  for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(static_cast<int>(lineEnd[0]) + static_cast<int>(std::strlen(lineEnd)));
+    std::string source, passOne, passTwo;
+    for (int line = 1; line <= 5000; ++line) {
+      if (line % 97 == 5) {
+        source += "\tFOO ;" + std::string(line % 13, '=');
+        passOne += "TEST.ASM(" + std::to_string(line) + ",4): warning 20: undefined opcode\n";
+      } else if (line % 89 == 7) {
+        source += "\tJP NOWHERE";
+        passTwo += "TEST.ASM(" + std::to_string(line) + ",5): warning 40: undefined symbol on second pass\n";
+      } else {
+        source += "\tNOP ;" + std::string(line % 37, 'x');
+      }
+      source += lineEnd;
+    }
+    Outputs run = Assemble(kCrossZ80, source, {"TEST", "-L", "--diagnostic-format=vc"});
+    EXPECT_EQ(run.run.exitStatus, 0);
+    EXPECT_EQ(run.run.errors, passOne + passTwo);
   }
 }
 
