@@ -1,6 +1,8 @@
 // Times the language server in process: from a change of one buffer to its published
 // diagnostics (the change handled, the project assembled, the lists made as JSON), median of
-// the runs, against a batch run of the same source with -L (a child process, median too).
+// the runs, against a batch run of the same source with -L (a child process, median too); and
+// the first hover that shows a time after a change (the snapshot assembled again, timed) and
+// a later one.
 // Sources: a project of 20 files and 10,000 lines written here, or a file given (the bench's
 // generated million-line source). Called by bench/run-bench.sh with LSP_ONLY=1.
 // Usage: bench_lsp PROGRAM project ROUNDS | bench_lsp PROGRAM FILE ROUNDS
@@ -96,20 +98,44 @@ int main(int argc, char** argv) {
   HandleMessage(server, Message("textDocument/didOpen",
                                 {{"textDocument", {{"uri", uri}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}}));
   RunPending(server);
+  // A keystroke as an editor sends it: one character typed at the top, then taken away.
+  int version = 1;
+  auto change = [&](bool typed) {
+    json range = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", typed ? 0 : 1}}}};
+    return Message("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                    {"contentChanges", json::array({{{"range", range}, {"text", typed ? ";" : ""}}})}});
+  };
+  auto seconds = [](auto start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   std::vector<double> served;
   for (int round = 0; round < rounds; ++round) {
-    // A keystroke as an editor sends it: one character typed at the top, then taken away.
-    json range = {{"start", {{"line", 0}, {"character", 0}}},
-                  {"end", {{"line", 0}, {"character", round % 2 == 0 ? 0 : 1}}}};
-    const std::string change = Message("textDocument/didChange",
-                                       {{"textDocument", {{"uri", uri}, {"version", round + 2}}},
-                                        {"contentChanges", json::array({{{"range", range}, {"text", round % 2 == 0 ? ";" : ""}}})}});
+    const std::string typed = change(round % 2 == 0);
     server.outgoing.clear();
     const auto start = std::chrono::steady_clock::now();
-    HandleMessage(server, change);
+    HandleMessage(server, typed);
     RunPending(server);
-    const auto end = std::chrono::steady_clock::now();
-    served.push_back(std::chrono::duration<double>(end - start).count());
+    served.push_back(seconds(start));
+  }
+  // A hover on an instruction of line 22 (of either source), which shows its time.
+  const std::string hover = Message("textDocument/hover",
+                                    {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 21}, {"character", 9}}}}, 2);
+  std::vector<double> firstHover, laterHover;
+  for (int round = 0; round < rounds; ++round) {
+    HandleMessage(server, change(round % 2 == 0));
+    RunPending(server);
+    server.outgoing.clear();
+    auto start = std::chrono::steady_clock::now();
+    HandleMessage(server, hover);
+    firstHover.push_back(seconds(start));
+    if (server.outgoing.empty() || server.outgoing.back().find("T-states") == std::string::npos) {
+      std::fprintf(stderr, "bench_lsp: the hover showed no time\n");
+      return 1;
+    }
+    start = std::chrono::steady_clock::now();
+    HandleMessage(server, hover);
+    laterHover.push_back(seconds(start));
   }
   std::vector<double> batch;
   for (int round = 0; round < std::max(3, rounds / 4); ++round) {
@@ -128,8 +154,10 @@ int main(int argc, char** argv) {
     const std::string file = ReadAll(entry.path());
     lines += static_cast<long>(std::count(file.begin(), file.end(), '\n'));
   }
-  std::printf("%s %ld lines: change to diagnostics %.2f ms median of %d; batch -L %.2f ms median\n",
-              argv[2], lines, Median(served) * 1000, rounds, Median(batch) * 1000);
+  std::printf("%s %ld lines: change to diagnostics %.2f ms median of %d; batch -L %.2f ms median; "
+              "first hover with times %.2f ms, later %.2f ms\n",
+              argv[2], lines, Median(served) * 1000, rounds, Median(batch) * 1000,
+              Median(firstHover) * 1000, Median(laterHover) * 1000);
   fs::remove_all(dir);
   return 0;
 }

@@ -21,7 +21,8 @@
 # Usage: bench/run-bench.sh [build-dir [baseline-build-dir]]   (default: build-bench, a Release
 # build; ROUNDS=N sets the floor rounds, 12 by default; FLOOR_ONLY=1 runs only those,
 # MACROS_ONLY=1 only the macro uses, LSP_ONLY=1 only the language server's time from a change
-# to its diagnostics against a batch run with -L, on the 20-file project and on 1,000,000 lines)
+# to its diagnostics against a batch run with -L, and of the first hover with a time after a
+# change, on the 20-file project and on 1,000,000 lines)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/state/Options.h"
 #include "core/state/RunRecords.h"
 
 // A place in a file: its normal host path and a byte range.
@@ -32,16 +33,29 @@ struct ServiceSymbol {
   bool local = false;
   uint32_t scope = 0;
   std::string localName;
-  // Of an address label: the T-states from it to the next label (as the listing of --cycles
-  // sums them), taken and not taken.
-  bool timed = false;
+};
+
+// T-states, taken and not taken (equal for an instruction that does not branch).
+struct TimePair {
   uint32_t taken = 0, notTaken = 0;
+};
+
+// A result's instruction times and its address labels' sums to the next label (as the listing
+// of --cycles gives them). Timing every instruction costs each change's assembly; so they come
+// from a second assembly of the result's own snapshot with a cycle table, made for the first
+// hover that shows a time and gone with the result (or from the assembly itself, when the
+// user chose a table). Where the two runs disagree on a statement or a label, it holds none.
+struct ResultTimes {
+  bool made = false;
+  std::vector<TimePair> statements;                // by index of AssemblyResult::statements; 0: none
+  std::unordered_map<uint32_t, TimePair> labels;   // by pool index
 };
 
 // What one assembly of a main source found, copied out of its run state.
 struct AssemblyResult {
   std::string mainPath;
   uint64_t generation = 0;
+  Options options;                                // what it was assembled with
   std::vector<std::string> files;                 // the run's file table, normal host paths
   std::map<std::string, std::shared_ptr<const std::string>> texts;   // the snapshot it read
   std::vector<DiagnosticRecord> diagnostics;
@@ -54,5 +68,6 @@ struct AssemblyResult {
   std::vector<LineSpan> untakenLines;
   std::vector<RepeatRecord> repeats;
   bool outOfMemory = false;       // the symbol table found no room: the run ended early
+  ResultTimes times;
 };
 

@@ -68,7 +68,9 @@ std::string HoverText(const HoverFacts& facts) {
         text += " line " + std::to_string(LineOfOffset(*facts.definedText, facts.definedAt.offset));
       }
     }
-    if (symbol->timed) text += "\n\n" + TimeWords(symbol->taken, symbol->notTaken) + " to the next label";
+    if (const TimePair* time = facts.labelTime) {
+      text += "\n\n" + TimeWords(time->taken, time->notTaken) + " to the next label";
+    }
   }
   if (const RepeatRecord* repeat = facts.repetition) {
     if (!text.empty()) text += "\n\n---\n\n";
@@ -83,7 +85,9 @@ std::string HoverText(const HoverFacts& facts) {
       text += ", bytes";
       for (size_t i = 0; i < statement->byteCount; ++i) text += " " + Hex(facts.statementBytes[i], 2).substr(0, 2);
     }
-    if (statement->taken != 0) text += ", " + TimeWords(statement->taken, statement->notTaken);
+    if (const TimePair* time = facts.statementTime; time != nullptr && time->taken != 0) {
+      text += ", " + TimeWords(time->taken, time->notTaken);
+    }
   }
   return text;
 }

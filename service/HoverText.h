@@ -1,6 +1,6 @@
 // The text a hover shows, built in this one place from the facts the service found: a
-// symbol's kind, value and definition, a statement's address and bytes. Called by the
-// language service; new facts (an instruction's timing) become fields of HoverFacts.
+// symbol's kind, value and definition, a statement's address and bytes, and their times.
+// Called by the language service; new facts become fields of HoverFacts.
 #pragma once
 #include <string>
 #include "service/AssemblyResult.h"
@@ -12,6 +12,8 @@ struct HoverFacts {
   const StatementRecord* statement = nullptr;
   const uint8_t* statementBytes = nullptr;   // its bytes, statement->byteCount of them
   const RepeatRecord* repetition = nullptr;  // a .REPT or .IRP line
+  const TimePair* labelTime = nullptr;       // an address label's sum to the next label
+  const TimePair* statementTime = nullptr;   // the statement's instructions' time
 };
 
 // Markdown; "" when there is nothing to say.

@@ -139,14 +139,57 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   for (auto& [index, symbol] : result.symbols) {
     if (symbol.written.empty()) symbol.written = symbol.name;
   }
+  return result;
+}
+
+// The times of a timed run of `result`'s snapshot, taken where that run agrees with the
+// result: a statement of the same index at the same place, address and length, a label of the
+// same pool index and name. Both runs read the same bytes, so they agree unless something
+// outside the snapshot (a file neither could open then) changed; a time it cannot vouch for
+// is left out rather than shown wrong.
+ResultTimes TimesOf(AssemblyState& state, const std::vector<StatementRecord>& timed,
+                    const AssemblyResult& result) {
+  ResultTimes times;
+  times.made = true;
+  times.statements.resize(result.statements.size());
+  for (size_t i = 0; i < timed.size() && i < result.statements.size(); ++i) {
+    const StatementRecord& mine = result.statements[i];
+    const StatementRecord& other = timed[i];
+    if (mine.file == other.file && mine.line == other.line && mine.address == other.address &&
+        mine.byteCount == other.byteCount) {
+      times.statements[i] = {other.taken, other.notTaken};
+    }
+  }
   for (const LabelTime& label : state.timing.labels) {
     auto found = result.symbols.find(label.poolIndex);
-    if (found == result.symbols.end()) continue;
-    found->second.timed = true;
-    found->second.taken = label.taken;
-    found->second.notTaken = label.notTaken;
+    const SymbolRecord* record = SymbolAtIndex(state, label.poolIndex);
+    if (found == result.symbols.end() || record == nullptr || SymbolFullName(state, *record) != found->second.name) {
+      continue;
+    }
+    times.labels[label.poolIndex] = {label.taken, label.notTaken};
   }
-  return result;
+  return times;
+}
+
+// The result's times, made at the first call by assembling its snapshot again with the user's
+// cycle table (the plain one when none was chosen): every buffer and disk copy it read, so
+// that a file changed on disk since is read as the result read it.
+const ResultTimes& TimesFor(AssemblyResult& result, const CpuBackend& backend) {
+  if (result.times.made) return result.times;
+  result.times.made = true;
+  FileOverlay overlay;
+  for (const auto& [path, text] : result.texts) overlay.buffers[path] = {text, 0};
+  Options options = result.options;
+  if (options.cycleTable == CycleTable::None) options.cycleTable = CycleTable::Plain;
+  // The same bytes make as many records: room for them at once spares the arrays' regrowth.
+  RunRecords records;
+  records.occurrences.reserve(result.occurrences.size());
+  records.statements.reserve(result.statements.size());
+  records.statementBytes.reserve(result.statementBytes.size());
+  std::unique_ptr<AssemblyState> state =
+      RunAssemblyInMemory(options, backend, overlay, result.mainPath, records);
+  if (state != nullptr) result.times = TimesOf(*state, records.statements, result);
+  return result.times;
 }
 
 // The buffers of a main's last result, emptied, for its next assembly: memory already touched
@@ -165,10 +208,8 @@ AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) 
   for (const auto& [path, document] : service.documents) {
     overlay.buffers[path] = {document.text, document.version};
   }
+  // The user's cycle table, normally none: a hover that shows times has them assembled apart.
   Options options = service.baseOptions;
-  // The times of the instructions and the labels' sums, for the hover (--cycles=m1 given to
-  // the server chooses that table).
-  if (options.cycleTable == CycleTable::None) options.cycleTable = CycleTable::Plain;
   RunRecords records;
   // A change seldom moves the counts far: the last assembly's arrays, with room to grow,
   // spare the new ones their copies and their first touches.
@@ -183,9 +224,13 @@ AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) 
   if (state == nullptr) {
     AssemblyResult result;
     result.mainPath = mainPath;
+    result.options = service.baseOptions;
     return result;
   }
-  return CopyResult(*state, overlay, records, mainPath);
+  AssemblyResult result = CopyResult(*state, overlay, records, mainPath);
+  result.options = service.baseOptions;
+  if (options.cycleTable != CycleTable::None) result.times = TimesOf(*state, result.statements, result);
+  return result;
 }
 
 // An open document is checked through another open one whose assembly reads it, unless that
@@ -375,8 +420,12 @@ std::vector<ServiceLocation> ReferencesAt(const ServiceState& service, std::stri
   return found;
 }
 
-std::string HoverAt(const ServiceState& service, std::string_view path, int64_t offset) {
+std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset) {
   const SymbolAt at = FindSymbolAt(service, path, offset);
+  // The result the position is read through, writable for the times it keeps.
+  auto owned = [&service](const AssemblyResult* result) -> AssemblyResult& {
+    return service.results.find(result->mainPath)->second;
+  };
   if (const ServiceSymbol* symbol = SymbolOf(at)) {
     HoverFacts facts;
     facts.symbol = symbol;
@@ -384,6 +433,11 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
       facts.definedAt = LocationOf(*at.result, at.result->occurrences[static_cast<size_t>(symbol->definition)]);
       auto text = at.result->texts.find(facts.definedAt.path);
       if (text != at.result->texts.end()) facts.definedText = text->second.get();
+    }
+    if (symbol->kind == SymbolKind::Label) {
+      const ResultTimes& times = TimesFor(owned(at.result), *service.backend);
+      auto found = times.labels.find(at.poolIndex);
+      if (found != times.labels.end()) facts.labelTime = &found->second;
     }
     return HoverText(facts);
   }
@@ -401,13 +455,15 @@ std::string HoverAt(const ServiceState& service, std::string_view path, int64_t 
       return HoverText(facts);
     }
   }
-  for (const StatementRecord& statement : result->statements) {
-    if (statement.file == file && statement.line == line) {
-      HoverFacts facts;
-      facts.statement = &statement;
-      facts.statementBytes = result->statementBytes.data() + statement.firstByte;
-      return HoverText(facts);
-    }
+  for (size_t i = 0; i < result->statements.size(); ++i) {
+    const StatementRecord& statement = result->statements[i];
+    if (statement.file != file || statement.line != line) continue;
+    HoverFacts facts;
+    facts.statement = &statement;
+    facts.statementBytes = result->statementBytes.data() + statement.firstByte;
+    const ResultTimes& times = TimesFor(owned(result), *service.backend);
+    if (i < times.statements.size()) facts.statementTime = &times.statements[i];
+    return HoverText(facts);
   }
   return "";
 }

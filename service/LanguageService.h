@@ -73,8 +73,9 @@ ServiceLocation LocationOf(const AssemblyResult& result, const Occurrence& occur
 std::vector<ServiceLocation> DefinitionAt(const ServiceState& service, std::string_view path, int64_t offset);
 std::vector<ServiceLocation> ReferencesAt(const ServiceState& service, std::string_view path,
                                           int64_t offset, bool withDefinition);
-// Markdown, "" for nothing to show.
-std::string HoverAt(const ServiceState& service, std::string_view path, int64_t offset);
+// Markdown, "" for nothing to show. The first hover on a label or a statement after a change
+// assembles the result's snapshot once more for its times, kept with the result.
+std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset);
 
 struct DocumentSymbolEntry {
   std::string name;

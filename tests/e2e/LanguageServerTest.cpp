@@ -205,6 +205,68 @@ TEST(LanguageServer, HoverGivesInstructionTimesAndLabelSums) {
   }
 }
 
+// A hover's times belong to the assembly it reads: after an edit, the new instruction's time
+// and the label's new sum, never those kept from before.
+TEST(LanguageServer, HoverTimesFollowAnEdit) {
+  ScratchFolder scratch;
+  const fs::path main = scratch.dir / "main.asm";
+  const std::string before = "LOOP:   LD      A,5\nDONE:   RET\n";
+  scratch.Write("main.asm", before);
+  LspScript script;
+  script.Initialize();
+  script.Open(main, before);
+  const int label = script.At("textDocument/hover", main, 0, 2);
+  const int statement = script.At("textDocument/hover", main, 0, 10);
+  script.ChangeWhole(main, "LOOP:   LD      BC,5\nDONE:   RET\n", 2);
+  const int labelAfter = script.At("textDocument/hover", main, 0, 2);
+  const int statementAfter = script.At("textDocument/hover", main, 0, 10);
+  script.Shutdown();
+  const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script);
+  const std::string labelText = "**LOOP** label\n\nvalue 0000H (0)\n\ndefined in main.asm line 1\n\n";
+  EXPECT_EQ(served.ResponseTo(label)["result"]["contents"]["value"], labelText + "7 T-states to the next label");
+  EXPECT_EQ(served.ResponseTo(statement)["result"]["contents"]["value"], "address 0000H, bytes 3E 05, 7 T-states");
+  EXPECT_EQ(served.ResponseTo(labelAfter)["result"]["contents"]["value"], labelText + "10 T-states to the next label");
+  EXPECT_EQ(served.ResponseTo(statementAfter)["result"]["contents"]["value"],
+            "address 0000H, bytes 01 05 00, 10 T-states");
+}
+
+// The times are those of the bytes the published assembly read: an included file changed on
+// disk after it and before the hover is read as it was. A shell holds the hover back until the
+// first answer is out, then changes the file.
+TEST(LanguageServer, HoverTimesAreThoseOfTheAssembledSnapshot) {
+  const std::string shell = FindOnPath("sh");
+  if (shell.empty()) GTEST_SKIP() << "no POSIX shell to change a file between two messages";
+  ScratchFolder scratch;
+  const fs::path main = scratch.dir / "main.asm";
+  const std::string mainText = "        .INCLUDE \"part.asm\"\n";
+  scratch.Write("main.asm", mainText);
+  scratch.Write("part.asm", "        LD      A,5\n");
+  scratch.Write("changed.asm", "        LD      BC,5\n");
+  LspScript first;
+  first.Initialize();
+  first.Open(main, mainText);
+  const int symbols = first.Request("textDocument/documentSymbol", DocumentParams(main));
+  LspScript second;
+  second.nextId = first.nextId;
+  const int hover = second.At("textDocument/hover", scratch.dir / "part.asm", 0, 10);
+  second.Shutdown();
+  scratch.Write("first.lsp", first.Bytes());
+  scratch.Write("second.lsp", second.Bytes());
+  const std::string answered = "'\"id\":" + std::to_string(symbols) + ",'";
+  const RunResult run = RunProgram(
+      shell,
+      {"-c", "{ cat first.lsp; i=0; until grep -qs " + answered + " out.lsp || [ $i -ge 600 ]; do "
+             "sleep 0.05; i=$((i+1)); done; cp changed.asm part.asm; cat second.lsp; } | '" +
+                 kCrossZ80 + "' --lsp > out.lsp"},
+      scratch.dir);
+  RunResult output = run;
+  output.output = scratch.Read("out.lsp");
+  const LspTranscript served = TranscriptOf(output);
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_FALSE(served.ResponseTo(symbols).is_null());
+  EXPECT_EQ(served.ResponseTo(hover)["result"]["contents"]["value"], "address 0000H, bytes 3E 05, 7 T-states");
+}
+
 TEST(LanguageServer, AnswersFromTheAssembly) {
   for (const std::string& program : {kCrossZ80}) {
     SmallProject project;
@@ -544,7 +606,8 @@ TEST(LanguageServer, MemoryStaysFlatOverManyEdits) {
     for (int i = 0; i < edits; ++i) {
       script.ChangeWhole(project.main, project.mainText + "X" + std::to_string(i) + ": .DB " +
                                            std::to_string(i % 200) + "\n", i + 2);
-      script.At("textDocument/hover", project.main, 3, 20);
+      // A label's hover shows its time: the snapshot is assembled again, and kept until the next.
+      script.At("textDocument/hover", project.main, 3, 2);
     }
     script.Shutdown();
     const LspTranscript served = RunLsp(kCrossZ80, project.scratch.dir, script);

@@ -114,10 +114,14 @@ int LspTranscript::CountPublished(const fs::path& file) const {
 
 LspTranscript RunLsp(const std::string& program, const fs::path& dir, const std::string& input,
                      const std::vector<std::string>& options) {
-  LspTranscript transcript;
   std::vector<std::string> args = {"--lsp"};
   args.insert(args.end(), options.begin(), options.end());
-  transcript.run = RunProgramBytes(program, args, dir, input);
+  return TranscriptOf(RunProgramBytes(program, args, dir, input));
+}
+
+LspTranscript TranscriptOf(RunResult run) {
+  LspTranscript transcript;
+  transcript.run = std::move(run);
   const std::string& out = transcript.run.output;
   size_t at = 0;
   while (at < out.size()) {

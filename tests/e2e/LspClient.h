@@ -50,6 +50,8 @@ inline LspTranscript RunLsp(const std::string& program, const std::filesystem::p
                             const LspScript& script, const std::vector<std::string>& options = {}) {
   return RunLsp(program, dir, script.Bytes(), options);
 }
+// The messages of a run whose output is the server's standard output as it wrote it.
+LspTranscript TranscriptOf(RunResult run);
 
 // A diagnostic as the editor form of Visual Studio shows it, for comparison with a batch run:
 // "FILE(LINE,COLUMN): warning N: TEXT", FILE relative to `dir`.
