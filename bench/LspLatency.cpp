@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   }
   const std::string program = argv[1];
   const int rounds = std::max(1, std::atoi(argv[3]));
-  const fs::path dir = fs::temp_directory_path() / ("cross8-lsp-bench-" + std::to_string(std::rand()));
+  const fs::path dir = fs::temp_directory_path() / ("cross8-lsp-bench-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   fs::path main;
   if (std::string(argv[2]) == "project") {

@@ -155,8 +155,8 @@ ResultTimes TimesOf(AssemblyState& state, const std::vector<StatementRecord>& ti
   for (size_t i = 0; i < timed.size() && i < result.statements.size(); ++i) {
     const StatementRecord& mine = result.statements[i];
     const StatementRecord& other = timed[i];
-    if (mine.file == other.file && mine.line == other.line && mine.address == other.address &&
-        mine.byteCount == other.byteCount) {
+    if (mine.file == other.file && mine.line == other.line && mine.lineStart == other.lineStart &&
+        mine.address == other.address && mine.byteCount == other.byteCount) {
       times.statements[i] = {other.taken, other.notTaken};
     }
   }
@@ -246,6 +246,20 @@ bool IncludedByAnother(const ServiceState& service, const std::string& path) {
     if (!mutual || other->second.openOrder < document.openOrder) return true;
   }
   return false;
+}
+
+// The bytes of the editor line that holds `offset`, its line end excluded: lines end at line
+// feeds, or at carriage returns in a text with no line feed, as the editor forms count them.
+struct EditorLineSpan {
+  int64_t start = 0, end = 0;
+};
+EditorLineSpan EditorLineAround(const std::string& text, int64_t offset) {
+  const char ends = text.find('\n') != std::string::npos ? '\n' : '\r';
+  const size_t at = static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size())));
+  const size_t before = at == 0 ? std::string::npos : text.rfind(ends, at - 1);
+  const size_t after = text.find(ends, at);
+  return {before == std::string::npos ? 0 : static_cast<int64_t>(before + 1),
+          after == std::string::npos ? static_cast<int64_t>(text.size()) : static_cast<int64_t>(after)};
 }
 
 const ServiceSymbol* SymbolOf(const SymbolAt& at) {
@@ -455,14 +469,34 @@ std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset
       return HoverText(facts);
     }
   }
+  // The editor line's bytes: a statement of the file itself starts in them (a line after a
+  // page break in mid-line too), one of an expansion stands at its use's line.
+  const EditorLineSpan span = EditorLineAround(*text, end);
+  auto onLine = [&](const StatementRecord& statement) {
+    if (statement.file != file) return false;
+    return statement.lineStart < 0 ? statement.line == line
+                                   : statement.lineStart >= span.start && statement.lineStart <= span.end;
+  };
   for (size_t i = 0; i < result->statements.size(); ++i) {
-    const StatementRecord& statement = result->statements[i];
-    if (statement.file != file || statement.line != line) continue;
-    HoverFacts facts;
-    facts.statement = &statement;
-    facts.statementBytes = result->statementBytes.data() + statement.firstByte;
+    if (!onLine(result->statements[i])) continue;
+    // The statements of one editor line are shown as one, their bytes side by side.
     const ResultTimes& times = TimesFor(owned(result), *service.backend);
-    if (i < times.statements.size()) facts.statementTime = &times.statements[i];
+    StatementRecord shown = result->statements[i];
+    TimePair time;
+    bool timed = true;
+    for (size_t part = i; part < result->statements.size() && onLine(result->statements[part]); ++part) {
+      if (part > i) shown.byteCount += result->statements[part].byteCount;
+      if (part >= times.statements.size()) {
+        timed = false;
+        continue;
+      }
+      time.taken += times.statements[part].taken;
+      time.notTaken += times.statements[part].notTaken;
+    }
+    HoverFacts facts;
+    facts.statement = &shown;
+    facts.statementBytes = result->statementBytes.data() + shown.firstByte;
+    if (timed) facts.statementTime = &time;
     return HoverText(facts);
   }
   return "";

@@ -157,9 +157,9 @@ int64_t TokenStartOffset(const AssemblyState& state) {
   return state.lineStartOffset + state.token.wideColumn - 1 - state.columnAdjust;
 }
 
-// A local's record is known only where its name is scanned: it is noted there, and the
-// token is not noted again once scanned.
-[[gnu::noinline]] void NoteLocalName(AssemblyState& state, const SymbolRecord& record) {
+// A name's record is known where it is scanned: it is noted there, and the token is not
+// noted again once scanned.
+[[gnu::noinline]] void NoteScannedWord(AssemblyState& state, const SymbolRecord& record) {
   NoteNameOccurrence(state, record, TokenStartOffset(state), state.blockOffset + state.sourcePos - 1);
   state.records->tokenNoted = true;
 }
@@ -179,7 +179,7 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
   std::memcpy(token.name, record->name, kNameLength);
   token.nameLength = kNameLength;
   // A run that keeps records notes where the local is written, as any name.
-  if (state.records != nullptr) [[unlikely]] NoteLocalName(state, *record);
+  if (state.records != nullptr) [[unlikely]] NoteScannedWord(state, *record);
   if (state.currentChar == ':') {
     NextChar(state);
     token.kind = TokenKind::LabelColon;
@@ -243,7 +243,12 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
   // Most words of a source are mnemonics, registers and directives: their small table stays
   // in the cache, where the symbol table's index, as large as the program's labels, would not.
   SymbolRecord* record = FindReservedWord(state, name);
-  if (record == nullptr) record = LookupSymbol(state, token.name);
+  if (record == nullptr) {
+    record = LookupSymbol(state, token.name);
+    // A run that keeps records notes the name where it is written; a reserved word names
+    // nothing the answers speak of.
+    if (state.records != nullptr) [[unlikely]] NoteScannedWord(state, *record);
+  }
   token.kind = record->kind;
   token.symbol = record;
 }
@@ -543,31 +548,22 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
           state.sourceBuffer[state.sourcePos] != '\'');
 }
 
-// A run that keeps records notes the name just scanned, where it is written: a label before
-// its colon, or a word that is not a reserved word of the perfect hash.
+// A run that keeps records notes a label where it is written, before its colon; every other
+// name was noted where it was scanned.
 [[gnu::noinline]] void NoteScannedName(AssemblyState& state) {
   if (state.records->tokenNoted) {
     state.records->tokenNoted = false;
     return;
   }
-  Token& token = state.token;
   const int64_t after = state.blockOffset + state.sourcePos - 1;
-  const int64_t start = TokenStartOffset(state);
-  if (token.kind == TokenKind::LabelColon) {
-    NoteNameOccurrence(state, *LookupSymbol(state, token.name), start, after - 1);
-    return;
-  }
-  if (token.symbol == nullptr) return;
-  uint64_t bits;
-  std::memcpy(&bits, token.name, kNameLength);
-  if (FindReservedWord(state, bits) == nullptr) NoteNameOccurrence(state, *token.symbol, start, after);
+  NoteNameOccurrence(state, *LookupSymbol(state, state.token.name), TokenStartOffset(state), after - 1);
 }
 
-// Most tokens name nothing: those go by without a call.
+// Most tokens name nothing, or were noted as they were scanned: those go by without a call.
 [[gnu::always_inline]] inline void NoteTokenName(AssemblyState& state) {
   const RunRecords* records = state.records;
   if (records == nullptr) [[likely]] return;
-  if (state.token.symbol == nullptr && state.token.kind != TokenKind::LabelColon && !records->tokenNoted) return;
+  if (state.token.kind != TokenKind::LabelColon && !records->tokenNoted) return;
   NoteScannedName(state);
 }
 

@@ -78,18 +78,23 @@ void NoteStatementLine(AssemblyState& state) {
   if (records.pendingBytes == 0) return;
   // The line is placed as CurrentSourcePlace places it: a line of an expansion at its use.
   uint32_t file = state.currentFile;
-  int64_t line = 0;
+  int64_t line = 0, lineStart = -1;
   if (state.lineOrigin >= 0) {
     const MacroExpansion& expansion = state.macros.expansions[static_cast<size_t>(state.lineOrigin)];
     file = expansion.use.file;
     line = expansion.use.line;
   } else {
-    line = EditorLineOfLineStart(state);
+    lineStart = state.lineStartOffset;
   }
   std::vector<StatementRecord>& statements = records.statements;
-  if (statements.empty() || statements.back().file != file || statements.back().line != line) {
-    statements.push_back({file, line, records.pendingAddress,
-                          records.statementBytes.size() - records.pendingBytes, 0});
+  if (statements.empty() || statements.back().file != file || statements.back().line != line ||
+      statements.back().lineStart != lineStart) {
+    StatementRecord& added = statements.emplace_back();
+    added.file = file;
+    added.line = line;
+    added.lineStart = lineStart;
+    added.address = records.pendingAddress;
+    added.firstByte = records.statementBytes.size() - records.pendingBytes;
   }
   statements.back().byteCount += records.pendingBytes;
   statements.back().taken += records.pendingTaken;

@@ -41,12 +41,16 @@ static_assert(sizeof(Occurrence) <= 24, "a million-line source notes millions of
 // a stretch of RunRecords::statementBytes.
 struct StatementRecord {
   uint32_t file = 0;
+  // A line of the file itself by the offset where it starts (lineStart), whose editor line the
+  // language service finds in the text it holds when a hover asks, so that pass two counts no
+  // line ends for it; a line of an expansion by its use's editor line, lineStart -1.
   int64_t line = 0;
+  int64_t lineStart = -1;
   uint16_t address = 0;
   size_t firstByte = 0;
   size_t byteCount = 0;
-  // With --cycles (always in the language service): the T-states of its instructions, taken
-  // and not taken, 0 for a statement without one.
+  // With --cycles: the T-states of its instructions, taken and not taken, 0 for a statement
+  // without one.
   uint32_t taken = 0, notTaken = 0;
 };
 

@@ -205,6 +205,35 @@ TEST(LanguageServer, HoverGivesInstructionTimesAndLabelSums) {
   }
 }
 
+// A hover on a statement finds the statement of its editor line, whatever the line ends, in
+// an included file too; two statements on one editor line (parted by a page break) are shown
+// as one.
+TEST(LanguageServer, HoverFindsTheStatementOfItsEditorLine) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(static_cast<int>(end[0]) + static_cast<int>(std::string(end).size()));
+    ScratchFolder scratch;
+    const fs::path main = scratch.dir / "main.asm";
+    const fs::path part = scratch.dir / "part.asm";
+    const std::string e = end;
+    const std::string mainText = "        NOP" + e + "        .INCLUDE \"part.asm\"" + e + "        LD A,5" + e;
+    const std::string partText = "        INC A" + e + "        LD B,7\f LD C,8" + e + "        RET" + e;
+    scratch.Write("main.asm", mainText);
+    scratch.Write("part.asm", partText);
+    LspScript script;
+    script.Initialize();
+    script.Open(main, mainText);
+    script.Open(part, partText);
+    const int inPart = script.At("textDocument/hover", part, 1, 10);
+    const int after = script.At("textDocument/hover", main, 2, 10);
+    const int last = script.At("textDocument/hover", part, 2, 10);
+    script.Shutdown();
+    const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script);
+    EXPECT_EQ(served.ResponseTo(inPart)["result"]["contents"]["value"], "address 0002H, bytes 06 07 0E 08, 14 T-states");
+    EXPECT_EQ(served.ResponseTo(last)["result"]["contents"]["value"], "address 0006H, bytes C9, 10 T-states");
+    EXPECT_EQ(served.ResponseTo(after)["result"]["contents"]["value"], "address 0007H, bytes 3E 05, 7 T-states");
+  }
+}
+
 // A hover's times belong to the assembly it reads: after an edit, the new instruction's time
 // and the label's new sum, never those kept from before.
 TEST(LanguageServer, HoverTimesFollowAnEdit) {
