@@ -52,13 +52,21 @@ std::string TrimmedName(const char name[8]) {
 }
 
 // The text of an occurrence in the snapshot its assembly read, "" where that is gone.
-std::string WrittenAt(const AssemblyResult& result, const Occurrence& occurrence) {
-  auto text = result.texts.find(result.files[occurrence.file]);
-  if (text == result.texts.end() || !text->second ||
-      occurrence.offset + occurrence.length > static_cast<int64_t>(text->second->size())) {
+std::string WrittenIn(const std::string* text, const Occurrence& occurrence) {
+  if (text == nullptr || occurrence.offset + occurrence.length > static_cast<int64_t>(text->size())) {
     return "";
   }
-  return text->second->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
+  return text->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
+}
+
+const std::string* SnapshotOf(const AssemblyResult& result, uint32_t file) {
+  if (file >= result.files.size()) return nullptr;
+  auto text = result.texts.find(result.files[file]);
+  return text == result.texts.end() ? nullptr : text->second.get();
+}
+
+std::string WrittenAt(const AssemblyResult& result, const Occurrence& occurrence) {
+  return WrittenIn(SnapshotOf(result, occurrence.file), occurrence);
 }
 
 SymbolKind KindOfRole(OccurrenceRole role) {
@@ -109,6 +117,8 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
     }
   }
   result.symbols.reserve(named);
+  std::vector<const std::string*> snapshots;
+  for (uint32_t file = 0; file < result.files.size(); ++file) snapshots.push_back(SnapshotOf(result, file));
   for (uint32_t index = 0; index < definitionOf.size(); ++index) {
     if (definitionOf[index] == kNotNamed) continue;
     const SymbolRecord* record = SymbolAtIndex(state, index);
@@ -133,7 +143,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
       const Occurrence& occurrence = result.occurrences[static_cast<size_t>(definitionOf[index])];
       symbol.definition = definitionOf[index];
       if (symbol.kind != SymbolKind::Macro) symbol.kind = KindOfRole(occurrence.role);
-      symbol.written = WrittenAt(result, occurrence);
+      if (occurrence.file < snapshots.size()) symbol.written = WrittenIn(snapshots[occurrence.file], occurrence);
     }
   }
   for (auto& [index, symbol] : result.symbols) {
