@@ -51,6 +51,8 @@ struct ResultTimes {
   std::unordered_map<uint32_t, TimePair> labels;   // by pool index
 };
 
+using SymbolMap = std::unordered_map<uint32_t, ServiceSymbol>;
+
 // What one assembly of a main source found, copied out of its run state.
 struct AssemblyResult {
   std::string mainPath;
@@ -60,7 +62,7 @@ struct AssemblyResult {
   std::map<std::string, std::shared_ptr<const std::string>> texts;   // the snapshot it read
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
-  std::unordered_map<uint32_t, ServiceSymbol> symbols;   // by pool index
+  SymbolMap symbols;                              // by pool index
   std::vector<StatementRecord> statements;
   std::vector<uint8_t> statementBytes;
   std::vector<FileReference> fileReferences;

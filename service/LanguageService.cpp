@@ -80,9 +80,19 @@ SymbolKind KindOfRole(OccurrenceRole role) {
   return SymbolKind::Undefined;
 }
 
+// A symbol entry for `index`, in a node of the last result's where one is left: a long source's
+// tens of thousands of symbols are then no allocations and no fresh pages on each change.
+ServiceSymbol& AddSymbol(SymbolMap& symbols, SymbolMap& spare, uint32_t index) {
+  if (spare.empty()) return symbols[index];
+  auto node = spare.extract(spare.begin());
+  node.key() = index;
+  node.mapped() = ServiceSymbol{};
+  return symbols.insert(std::move(node)).position->second;
+}
+
 // Everything the answers need, taken from the run state before it goes.
 AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunRecords& records,
-                          std::string_view mainPath) {
+                          std::string_view mainPath, SymbolMap spareSymbols = {}) {
   AssemblyResult result;
   result.mainPath.assign(mainPath);
   for (const SourceFileEntry& entry : state.sourceFiles) result.files.push_back(ServicePath(entry.path));
@@ -122,7 +132,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   for (uint32_t index = 0; index < definitionOf.size(); ++index) {
     if (definitionOf[index] == kNotNamed) continue;
     const SymbolRecord* record = SymbolAtIndex(state, index);
-    ServiceSymbol& symbol = result.symbols[index];
+    ServiceSymbol& symbol = AddSymbol(result.symbols, spareSymbols, index);
     symbol.name = SymbolFullName(state, *record);   // a local by SCOPE@NAME
     if (const LocalSymbol* local = LocalOf(state, *record)) {
       symbol.local = true;
@@ -237,7 +247,9 @@ AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) 
     result.options = service.baseOptions;
     return result;
   }
-  AssemblyResult result = CopyResult(*state, overlay, records, mainPath);
+  SymbolMap spareSymbols;
+  if (last != service.results.end()) spareSymbols.swap(last->second.symbols);
+  AssemblyResult result = CopyResult(*state, overlay, records, mainPath, std::move(spareSymbols));
   result.options = service.baseOptions;
   if (options.cycleTable != CycleTable::None) result.times = TimesOf(*state, result.statements, result);
   return result;
