@@ -40,14 +40,16 @@ struct TimePair {
   uint32_t taken = 0, notTaken = 0;
 };
 
-// A result's instruction times and its address labels' sums to the next label (as the listing
-// of --cycles gives them). Timing every instruction costs each change's assembly; so they come
-// from a second assembly of the result's own snapshot with a cycle table, made for the first
-// hover that shows a time and gone with the result (or from the assembly itself, when the
-// user chose a table). Where the two runs disagree on a statement or a label, it holds none.
-struct ResultTimes {
+// What a hover shows beyond the symbols: each statement's address, bytes and instruction
+// times, and the address labels' sums to the next label (as the listing of --cycles gives
+// them). Recording and timing every statement costs each change's assembly; so they come from
+// a second assembly of the result's own snapshot with a cycle table, made for the first hover
+// on a statement or a label and gone with the result. A label on which the two runs disagree
+// has no sum.
+struct HoverDetail {
   bool made = false;
-  std::vector<TimePair> statements;                // by index of AssemblyResult::statements; 0: none
+  std::vector<StatementRecord> statements;
+  std::vector<uint8_t> statementBytes;
   std::unordered_map<uint32_t, TimePair> labels;   // by pool index
 };
 
@@ -63,13 +65,11 @@ struct AssemblyResult {
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
   SymbolMap symbols;                              // by pool index
-  std::vector<StatementRecord> statements;
-  std::vector<uint8_t> statementBytes;
   std::vector<FileReference> fileReferences;
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
   std::vector<RepeatRecord> repeats;
   bool outOfMemory = false;       // the symbol table found no room: the run ended early
-  ResultTimes times;
+  HoverDetail detail;
 };
 

@@ -101,8 +101,6 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   result.diagnostics = std::move(records.diagnostics);
   for (DiagnosticRecord& record : result.diagnostics) record.path = ServicePath(record.path);
   result.occurrences = std::move(records.occurrences);
-  result.statements = std::move(records.statements);
-  result.statementBytes = std::move(records.statementBytes);
   result.fileReferences = std::move(records.fileReferences);
   result.blocks = std::move(records.blocks);
   result.untakenLines = std::move(records.untakenLines);
@@ -162,41 +160,29 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
   return result;
 }
 
-// The times of a timed run of `result`'s snapshot, taken where that run agrees with the
-// result: a statement of the same index at the same place, address and length, a label of the
-// same pool index and name. Both runs read the same bytes, so they agree unless something
-// outside the snapshot (a file neither could open then) changed; a time it cannot vouch for
-// is left out rather than shown wrong.
-ResultTimes TimesOf(AssemblyState& state, const std::vector<StatementRecord>& timed,
-                    const AssemblyResult& result) {
-  ResultTimes times;
-  times.made = true;
-  times.statements.resize(result.statements.size());
-  for (size_t i = 0; i < timed.size() && i < result.statements.size(); ++i) {
-    const StatementRecord& mine = result.statements[i];
-    const StatementRecord& other = timed[i];
-    if (mine.file == other.file && mine.line == other.line && mine.lineStart == other.lineStart &&
-        mine.address == other.address && mine.byteCount == other.byteCount) {
-      times.statements[i] = {other.taken, other.notTaken};
-    }
-  }
+// The labels' sums of a timed run of `result`'s snapshot, where that run agrees with the
+// result on the label's pool index and name. Both runs read the same bytes, so they agree
+// unless something outside the snapshot (a file neither could open then) changed; a sum it
+// cannot vouch for is left out rather than shown wrong.
+void TakeLabelSums(AssemblyState& state, const AssemblyResult& result, HoverDetail& detail) {
   for (const LabelTime& label : state.timing.labels) {
     auto found = result.symbols.find(label.poolIndex);
     const SymbolRecord* record = SymbolAtIndex(state, label.poolIndex);
     if (found == result.symbols.end() || record == nullptr || SymbolFullName(state, *record) != found->second.name) {
       continue;
     }
-    times.labels[label.poolIndex] = {label.taken, label.notTaken};
+    detail.labels[label.poolIndex] = {label.taken, label.notTaken};
   }
-  return times;
 }
 
-// The result's times, made at the first call by assembling its snapshot again with the user's
-// cycle table (the plain one when none was chosen): every buffer and disk copy it read, so
-// that a file changed on disk since is read as the result read it.
-const ResultTimes& TimesFor(AssemblyResult& result, const CpuBackend& backend) {
-  if (result.times.made) return result.times;
-  result.times.made = true;
+// The result's hover detail, made at the first call by assembling its snapshot again with
+// the statements recorded and the user's cycle table (the plain one when none was chosen):
+// every buffer and disk copy it read, so that a file changed on disk since is read as the
+// result read it.
+const HoverDetail& DetailFor(AssemblyResult& result, const CpuBackend& backend) {
+  HoverDetail& detail = result.detail;
+  if (detail.made) return detail;
+  detail.made = true;
   FileOverlay overlay;
   for (const auto& [path, text] : result.texts) overlay.buffers[path] = {text, 0};
   Options options = result.options;
@@ -204,12 +190,13 @@ const ResultTimes& TimesFor(AssemblyResult& result, const CpuBackend& backend) {
   // The same bytes make as many records: room for them at once spares the arrays' regrowth.
   RunRecords records;
   records.occurrences.reserve(result.occurrences.size());
-  records.statements.reserve(result.statements.size());
-  records.statementBytes.reserve(result.statementBytes.size());
   std::unique_ptr<AssemblyState> state =
       RunAssemblyInMemory(options, backend, overlay, result.mainPath, records);
-  if (state != nullptr) result.times = TimesOf(*state, records.statements, result);
-  return result.times;
+  if (state == nullptr) return detail;
+  detail.statements = std::move(records.statements);
+  detail.statementBytes = std::move(records.statementBytes);
+  TakeLabelSums(*state, result, detail);
+  return detail;
 }
 
 // The buffers of a main's last result, emptied, for its next assembly: memory already touched
@@ -228,16 +215,17 @@ AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) 
   for (const auto& [path, document] : service.documents) {
     overlay.buffers[path] = {document.text, document.version};
   }
-  // The user's cycle table, normally none: a hover that shows times has them assembled apart.
+  // No statement recorded, no instruction timed: a hover that shows them has them assembled
+  // apart (with the user's cycle table, which changes nothing else).
   Options options = service.baseOptions;
+  options.cycleTable = CycleTable::None;
   RunRecords records;
+  records.keepsStatements = false;
   // A change seldom moves the counts far: the last assembly's arrays, with room to grow,
   // spare the new ones their copies and their first touches.
   auto last = service.results.find(mainPath);
   if (last != service.results.end()) {
     TakeBuffer(records.occurrences, last->second.occurrences);
-    TakeBuffer(records.statements, last->second.statements);
-    TakeBuffer(records.statementBytes, last->second.statementBytes);
   }
   std::unique_ptr<AssemblyState> state =
       RunAssemblyInMemory(options, *service.backend, overlay, mainPath, records);
@@ -251,7 +239,6 @@ AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) 
   if (last != service.results.end()) spareSymbols.swap(last->second.symbols);
   AssemblyResult result = CopyResult(*state, overlay, records, mainPath, std::move(spareSymbols));
   result.options = service.baseOptions;
-  if (options.cycleTable != CycleTable::None) result.times = TimesOf(*state, result.statements, result);
   return result;
 }
 
@@ -471,9 +458,9 @@ std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset
       if (text != at.result->texts.end()) facts.definedText = text->second.get();
     }
     if (symbol->kind == SymbolKind::Label) {
-      const ResultTimes& times = TimesFor(owned(at.result), *service.backend);
-      auto found = times.labels.find(at.poolIndex);
-      if (found != times.labels.end()) facts.labelTime = &found->second;
+      const HoverDetail& detail = DetailFor(owned(at.result), *service.backend);
+      auto found = detail.labels.find(at.poolIndex);
+      if (found != detail.labels.end()) facts.labelTime = &found->second;
     }
     return HoverText(facts);
   }
@@ -499,26 +486,22 @@ std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset
     return statement.lineStart < 0 ? statement.line == line
                                    : statement.lineStart >= span.start && statement.lineStart <= span.end;
   };
-  for (size_t i = 0; i < result->statements.size(); ++i) {
-    if (!onLine(result->statements[i])) continue;
+  const HoverDetail& detail = DetailFor(owned(result), *service.backend);
+  const std::vector<StatementRecord>& statements = detail.statements;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (!onLine(statements[i])) continue;
     // The statements of one editor line are shown as one, their bytes side by side.
-    const ResultTimes& times = TimesFor(owned(result), *service.backend);
-    StatementRecord shown = result->statements[i];
-    TimePair time;
-    bool timed = true;
-    for (size_t part = i; part < result->statements.size() && onLine(result->statements[part]); ++part) {
-      if (part > i) shown.byteCount += result->statements[part].byteCount;
-      if (part >= times.statements.size()) {
-        timed = false;
-        continue;
-      }
-      time.taken += times.statements[part].taken;
-      time.notTaken += times.statements[part].notTaken;
+    StatementRecord shown = statements[i];
+    for (size_t part = i + 1; part < statements.size() && onLine(statements[part]); ++part) {
+      shown.byteCount += statements[part].byteCount;
+      shown.taken += statements[part].taken;
+      shown.notTaken += statements[part].notTaken;
     }
+    const TimePair time{shown.taken, shown.notTaken};
     HoverFacts facts;
     facts.statement = &shown;
-    facts.statementBytes = result->statementBytes.data() + shown.firstByte;
-    if (timed) facts.statementTime = &time;
+    facts.statementBytes = detail.statementBytes.data() + shown.firstByte;
+    facts.statementTime = &time;
     return HoverText(facts);
   }
   return "";

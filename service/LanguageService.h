@@ -74,7 +74,8 @@ std::vector<ServiceLocation> DefinitionAt(const ServiceState& service, std::stri
 std::vector<ServiceLocation> ReferencesAt(const ServiceState& service, std::string_view path,
                                           int64_t offset, bool withDefinition);
 // Markdown, "" for nothing to show. The first hover on a label or a statement after a change
-// assembles the result's snapshot once more for its times, kept with the result.
+// assembles the result's snapshot once more for its statements and times, kept with the
+// result.
 std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset);
 
 struct DocumentSymbolEntry {

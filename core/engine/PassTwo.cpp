@@ -100,6 +100,7 @@ void SetUpPassTwo(AssemblyState& state) {
 // A run that keeps records takes each line's bytes, as the listing has them, at its line
 // record, before the record is carried out.
 [[gnu::cold, gnu::noinline]] void NoteLineRecord(AssemblyState& state) {
+  if (!state.records->keepsStatements) return;
   const uint8_t type = state.passTwo.recordByte;
   if (type == RecordType::Continuation || type == RecordType::UnlistedContinuation) {
     NoteLineBytes(state, true);

@@ -135,7 +135,9 @@ bool PassSourceLine(AssemblyState& state, bool copy) {
   if (!PassTwoReadsSource(state)) return true;
   // A run that keeps records counts editor lines, whose test here is the only one a batch
   // run pays for.
-  if (MarkLineStart(state) && state.records != nullptr) NoteStatementLine(state);
+  if (MarkLineStart(state) && state.records != nullptr && state.records->keepsStatements) {
+    NoteStatementLine(state);
+  }
   if (copy && ListWholeLine(state)) return true;
   // The text goes over in runs straight from the source block; only the character that ends
   // a run (the end of the text or of the block) is read with NextChar. Pass two keeps no

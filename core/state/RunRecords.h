@@ -78,6 +78,9 @@ struct LineSpan {
 };
 
 struct RunRecords {
+  // Whether pass two records each statement's address and bytes (and times), which only a
+  // hover reads: the language service asks for them in a run of their own.
+  bool keepsStatements = true;
   std::vector<DiagnosticRecord> diagnostics;
   std::vector<Occurrence> occurrences;
   std::vector<StatementRecord> statements;
