@@ -37,6 +37,7 @@ void SwapReaderFile(AssemblyState& state, ReaderFile& other) {
   swap(state.heldBlocks, other.heldBlocks);
   swap(state.readChecksum, other.readChecksum);
   swap(state.checkedBytes, other.checkedBytes);
+  RefreshWideColumnBias(state);
 }
 
 // Pass two has read of an included file what pass one read: the rest up to as many bytes is

@@ -249,6 +249,7 @@ void FillSourceBlock(AssemblyState& state) {
   if (state.countEditorLines) CountLeavingBlock(state);
   long count = 0;
   state.blockOffset = state.bytesRead;
+  RefreshWideColumnBias(state);
   if (!state.sourceAtEof) {
     state.sourcePos = 0;
     count = ReadBlock(state.sourceFile, state.sourceBuffer, kBlockSize);
@@ -306,6 +307,7 @@ void NoteCommentStart(AssemblyState& state) {
   int64_t at = state.blockOffset + state.sourcePos - 1;
   state.commentColumn = ReaderWideColumn(state) + 1;
   state.commentCaret = state.commentColumn;
+  RefreshWideColumnBias(state);
   while (at > state.lineStartOffset) {
     const uint8_t* before = ByteAt(state, at - 1);
     if (before == nullptr || (*before != ' ' && *before != kTab)) break;
@@ -366,6 +368,7 @@ void ResetSourceReader(AssemblyState& state) {
   for (HeldBlock& held : state.heldBlocks) held.length = 0;
   state.columnAdjust = 0;
   state.columnAtEnd = false;
+  RefreshWideColumnBias(state);
   NextChar(state);
 }
 

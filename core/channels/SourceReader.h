@@ -25,6 +25,17 @@ uint64_t ChecksumRead(uint64_t sum, const uint8_t* bytes, int64_t offset, long c
   if (state.inPassOne) ++state.column;
 }
 
+// Pass one, editor formats: the reader's column without the 8-bit wrap, and setting it where
+// the lexer sets the column itself.
+inline int64_t ReaderWideColumn(const AssemblyState& state) {
+  return state.blockOffset + state.sourcePos - 1 - state.lineStartOffset + state.columnAdjust;
+}
+// After any change of the reader's block, line start or column adjustment, of the end's and
+// the comment's marks or of the pass.
+inline void RefreshWideColumnBias(AssemblyState& state) {
+  state.wideColumnBias = state.blockOffset - state.lineStartOffset + state.columnAdjust;
+  state.wideColumnSpecial = !state.inPassOne || state.columnAtEnd || state.commentColumn != 0;
+}
 // The character in currentChar begins a source line (pass one's end-of-line step, pass two's
 // line copy). Kept only for the editor formats, for which it returns true; nothing is counted
 // here.
@@ -41,16 +52,13 @@ inline bool MarkLineStart(AssemblyState& state) {
   state.commentColumn = 0;
   state.lineBreakOffset = -1;
   state.breakSearchedTo = state.lineStartOffset;
+  RefreshWideColumnBias(state);
   return true;
 }
 
-// Pass one, editor formats: the reader's column without the 8-bit wrap, and setting it where
-// the lexer sets the column itself.
-inline int64_t ReaderWideColumn(const AssemblyState& state) {
-  return state.blockOffset + state.sourcePos - 1 - state.lineStartOffset + state.columnAdjust;
-}
 inline void SetReaderWideColumn(AssemblyState& state, int64_t wide) {
   state.columnAdjust += wide - ReaderWideColumn(state);
+  RefreshWideColumnBias(state);
 }
 // Pass one, editor formats: the current character begins the line's comment. The columns
 // the lexer leaves after it (two before it, plus what the line end adds) then stand, for an
@@ -64,7 +72,14 @@ int64_t EditorLineOfLineStart(AssemblyState& state);
 // it where the end of the source set the column to 1); in pass two, which keeps no column, the
 // column as queued.
 inline uint32_t WideColumn(const AssemblyState& state, uint8_t column) {
-  if (!state.inPassOne || !state.countEditorLines) return column;
+  if (!state.countEditorLines) return column;
+  // The usual column, on a line with no comment met yet, from the kept bias alone.
+  if (!state.wideColumnSpecial) [[likely]] {
+    const int64_t next = state.wideColumnBias + state.sourcePos;
+    const int64_t usual = next - ((next - column) & 0xFF);
+    return usual >= 1 ? static_cast<uint32_t>(usual) : column;
+  }
+  if (!state.inPassOne) return column;
   const int64_t reader = ReaderWideColumn(state);
   int64_t wide = reader + 1 - ((reader + 1 - column) & 0xFF);
   if (state.columnAtEnd && column == 1) wide = reader + 1;

@@ -6,6 +6,7 @@
 
 #include "core/engine/PassOne.h"
 #include "core/output/DependencyFile.h"
+#include "core/channels/SourceReader.h"
 #include "core/engine/PassTwo.h"
 #include "core/state/AssemblyState.h"
 #include "platform/Console.h"
@@ -18,8 +19,10 @@ namespace {
 // read, to find a source that became shorter.
 void RunBothPasses(AssemblyState& state, bool announce) {
   state.inPassOne = true;
+  RefreshWideColumnBias(state);
   RunPassOne(state);
   state.inPassOne = false;
+  RefreshWideColumnBias(state);
   state.firstPassBytes = state.bytesRead;
   // A run for the language service out of memory for its symbol table gives what pass one
   // found (a batch run has ended already).

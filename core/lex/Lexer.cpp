@@ -515,6 +515,7 @@ inline void KeepTokenWideColumn(AssemblyState& state) {
       state.sourceEnded = true;
       state.column = 1;
       state.columnAtEnd = true;
+      RefreshWideColumnBias(state);
       return;
     default:
       break;

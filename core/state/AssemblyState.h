@@ -288,6 +288,11 @@ struct AssemblyState {
   // and where an editor's caret stands for a column the lexer put just before it: after the
   // statement's last character, whatever the line end.
   int64_t commentColumn = 0, commentCaret = 0;
+  // What a token's full column is found from, kept by RefreshWideColumnBias wherever a part
+  // changes: blockOffset - lineStartOffset + columnAdjust, and whether the column takes the
+  // long way (outside pass one, at the source's end or after a comment).
+  int64_t wideColumnBias = 0;
+  bool wideColumnSpecial = true;
   // The expansion the reader is in (-1 in the file), and the one the current line came from
   // with that line's place in its body (the place kept for the editor formats only).
   int32_t readerExpansion = -1;
