@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/channels/Diagnostics.h"
 #include "core/channels/SourceReader.h"
@@ -71,10 +74,26 @@ void AdvanceLineNumber(AssemblyState& state) {
 }
 
 // The first position from `at` on, below `stop`, whose character ends the text, or `stop`.
-// Eight characters are tested at once for a control character below 1B hexadecimal (the
-// only ones that can end text); the test marks the first such character of a group exactly,
-// so the group is left at once for it, and taken up again after it when it is a tab.
+// Where the processor compares sixteen bytes at once, sixteen are tested for the four that
+// end text. Else, and for the last few, eight are tested at once for a control character
+// below 1B hexadecimal (the only ones that can end text); the test marks the first such
+// character of a group exactly, so the group is left at once for it, and taken up again
+// after it when it is a tab.
 int32_t TextRunEnd(const uint8_t* block, int32_t at, int32_t stop) {
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i formFeed = _mm_set1_epi8(static_cast<char>(kFormFeed));
+  const __m128i carriageReturn = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i endOfFile = _mm_set1_epi8(static_cast<char>(kEndOfFileChar));
+  for (; stop - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, formFeed)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfFile)));
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (marks != 0) return at + std::countr_zero(marks);
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   while (stop - at >= 8) {
     uint64_t group;
