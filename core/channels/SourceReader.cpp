@@ -52,7 +52,9 @@ void CountLineEndBytes(const uint8_t* at, const uint8_t* last, const uint8_t* fl
   const __m128i zero = _mm_setzero_si128();
   while (last - at >= 16) {
     __m128i feedSums = zero, returnSums = zero;
-    for (int round = 0; round < 255 && last - at >= 16; ++round, at += 16) {
+    const int64_t rounds = std::min<int64_t>((last - at) / 16, 255);
+    const uint8_t* const roundsEnd = at + rounds * 16;
+    for (; at != roundsEnd; at += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       feedSums = _mm_sub_epi8(feedSums, _mm_cmpeq_epi8(bytes, feed));
       returnSums = _mm_sub_epi8(returnSums, _mm_cmpeq_epi8(bytes, ret));
