@@ -157,11 +157,16 @@ int64_t TokenStartOffset(const AssemblyState& state) {
   return state.lineStartOffset + state.token.wideColumn - 1 - state.columnAdjust;
 }
 
-// A name's record is known where it is scanned: it is noted there, and the token is not
-// noted again once scanned.
+// A run that keeps records notes each name where it is scanned: its record is known there
+// (a reserved word names nothing the answers speak of).
 [[gnu::noinline]] void NoteScannedWord(AssemblyState& state, const SymbolRecord& record) {
   NoteNameOccurrence(state, record, TokenStartOffset(state), state.blockOffset + state.sourcePos - 1);
-  state.records->tokenNoted = true;
+}
+
+// A label, as written before its colon, the colon read already.
+[[gnu::noinline]] void NoteScannedLabel(AssemblyState& state) {
+  const int64_t colon = state.blockOffset + state.sourcePos - 2;
+  NoteNameOccurrence(state, *LookupSymbol(state, state.token.name), TokenStartOffset(state), colon);
 }
 
 // The local part of a local label, after its @: a name of its own, with a name's characters
@@ -205,9 +210,9 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
   const uint8_t column = state.column;
   NextChar(state);
   if (!IsNameStart(state.currentChar)) {
-    // The scope's name stands alone, and the @ is no character of the language here.
+    // The scope's name stands alone, and the @ is no character of the language here; it is
+    // not noted as a name.
     QueueDiagnostic(state, 30, column);
-    if (state.records != nullptr) [[unlikely]] state.records->tokenNoted = true;
     uint64_t bits;
     std::memcpy(&bits, state.token.name, kNameLength);
     SymbolRecord* record = FindReservedWord(state, bits);
@@ -233,6 +238,7 @@ void ScanLocalPart(AssemblyState& state, uint32_t scope) {
     if (state.currentChar == ':') {
       NextChar(state);
       token.kind = TokenKind::LabelColon;
+      if (state.records != nullptr) [[unlikely]] NoteScannedLabel(state);
       return;
     }
     if (state.currentChar == '@') [[unlikely]] {
@@ -549,27 +555,8 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
           state.sourceBuffer[state.sourcePos] != '\'');
 }
 
-// A run that keeps records notes a label where it is written, before its colon; every other
-// name was noted where it was scanned.
-[[gnu::noinline]] void NoteScannedName(AssemblyState& state) {
-  if (state.records->tokenNoted) {
-    state.records->tokenNoted = false;
-    return;
-  }
-  const int64_t after = state.blockOffset + state.sourcePos - 1;
-  NoteNameOccurrence(state, *LookupSymbol(state, state.token.name), TokenStartOffset(state), after - 1);
-}
-
-// Most tokens name nothing, or were noted as they were scanned: those go by without a call.
-[[gnu::always_inline]] inline void NoteTokenName(AssemblyState& state) {
-  const RunRecords* records = state.records;
-  if (records == nullptr) [[likely]] return;
-  if (state.token.kind != TokenKind::LabelColon && !records->tokenNoted) return;
-  NoteScannedName(state);
-}
-
-// The editor formats count columns at every token, and a run that keeps records (always one
-// of the editor formats) notes names: both kept off the way of a batch run.
+// The editor formats count columns at every token (a run that keeps records, always one of
+// them, notes names as it scans them): kept off the way of a batch run.
 [[gnu::always_inline]] inline void ScanStartedToken(AssemblyState& state, uint8_t ch) {
   if (StartsWord(state, ch)) {
     ScanIdentifier(state, 0);
@@ -582,7 +569,6 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   const uint8_t ch = state.currentChar;
   StartToken(state, ch, true);
   ScanStartedToken(state, ch);
-  NoteTokenName(state);
 }
 
 [[gnu::noinline]] void ScanEditorToken(AssemblyState& state) { ScanEditorTokenHere(state); }
@@ -610,7 +596,7 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   if (state.token.kind == TokenKind::Blank) NextTokenAnywhere(state);
 }
 
-// The editor formats take the same short way, with the token's full column and the name noted.
+// The editor formats take the same short way, with the token's full column.
 [[gnu::noinline]] void NextEditorToken(AssemblyState& state) {
   if (IsBlank(state.currentChar) && !SkipRunInBlock(state, kBlankRunEnd)) {
     NextTokenAnywhere(state);
@@ -618,9 +604,11 @@ inline bool StartsWord(const AssemblyState& state, uint8_t ch) {
   }
   const uint8_t ch = state.currentChar;
   StartToken(state, ch, true);
-  ScanStartedToken(state, ch);
-  NoteTokenName(state);
-  if (state.token.kind == TokenKind::Blank) NextTokenAnywhere(state);
+  if (StartsWord(state, ch)) {
+    ScanIdentifier(state, 0);
+  } else {
+    NextOtherToken(state, ch);
+  }
 }
 
 }  // namespace

@@ -91,7 +91,6 @@ struct RunRecords {
   uint16_t pendingAddress = 0;
   uint32_t pendingTaken = 0, pendingNotTaken = 0;   // the times given with them
   int64_t quotedNameOffset = 0;        // the name ReadQuotedName read last
-  bool tokenNoted = false;             // the lexer noted the current token where it scanned it
   std::vector<LineSpan> blocks;
   std::vector<LineSpan> untakenLines;
   std::vector<RepeatRecord> repeats;
