@@ -82,7 +82,7 @@ uint32_t BlockPlace(const AssemblyState& state) {
   if (wide != column) kept.push_back({place, wide});
 }
 
-void KeepWideColumn(AssemblyState& state, int slot, uint8_t column, uint32_t wide = 0) {
+[[gnu::always_inline]] inline void KeepWideColumn(AssemblyState& state, int slot, uint8_t column, uint32_t wide = 0) {
   if (!state.countEditorLines) [[likely]] return;
   // The usual entry, on a line shorter than 256 columns with nothing kept, keeps nothing.
   if (wide == 0) wide = WideColumn(state, column);
