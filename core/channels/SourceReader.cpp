@@ -161,8 +161,12 @@ void KeepLeavingBlock(AssemblyState& state) {
   for (int64_t at = from; at < state.bytesRead; ++at) {
     next.screenColumn = ScreenColumnAfter(next.screenColumn, state.sourceBuffer[at - start]);
   }
-  state.heldBlocks[1] = state.heldBlocks[0];
-  HeldBlock& held = state.heldBlocks[0];
+  // The block takes the place of the older one held (or of none), which is not copied first.
+  HeldBlock& first = state.heldBlocks[0];
+  HeldBlock& second = state.heldBlocks[1];
+  HeldBlock& held = first.length == 0    ? first
+                    : second.length == 0 ? second
+                    : first.offset < second.offset ? first : second;
   std::memcpy(held.bytes, state.sourceBuffer, static_cast<size_t>(length));
   held.offset = start;
   held.length = length;

@@ -273,7 +273,7 @@ struct AssemblyState {
   // left, since a caret may lie in them (the last one can be a few bytes before the end).
   int64_t lineBreakOffset = -1, breakSearchedTo = 0;
   EditorCarry blockCarry;
-  HeldBlock heldBlocks[2];          // [0] the block left last
+  HeldBlock heldBlocks[2];          // the last two blocks left, in either place
   // Pass one: the reader's column without the 8-bit wrap is its distance from the line start
   // plus columnAdjust, which follows the lexer's own settings of the column (after a comment);
   // columnAtEnd is set where the end of the source set the column to 1.
