@@ -276,7 +276,7 @@ void OnDidChange(LspServer& server, const json&, const json& params) {
     int64_t from = OffsetOfPosition(*current, start);
     int64_t to = OffsetOfPosition(*current, end);
     if (to < from) std::swap(from, to);
-    std::string made;
+    std::string made = TakeSpareText(server.service);
     made.reserve(current->size() - static_cast<size_t>(to - from) + inserted.size());
     made.append(*current, 0, static_cast<size_t>(from)).append(inserted).append(*current, static_cast<size_t>(to));
     text = std::move(made);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct OverlayText {
   std::shared_ptr<const std::string> text;
@@ -17,6 +18,11 @@ struct OverlayText {
 struct FileOverlay {
   std::map<std::string, OverlayText> buffers;   // by NormalHostPath
   std::map<std::string, OverlayText> diskCopies; // read during the run, by NormalHostPath
+  // The storage of the run's spill files, each taken emptied from `spareSpills` where one is
+  // left: a caller that hands the last run's over spares a long source megabytes of copies
+  // and fresh pages as the spills grow again.
+  std::vector<std::shared_ptr<std::string>> spills;
+  std::vector<std::shared_ptr<std::string>> spareSpills;
 };
 
 // The path without "." components, doubled separators and "name/.." pairs, with '/' for

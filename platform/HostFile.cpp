@@ -144,7 +144,15 @@ bool OpenForAppend(HostFile& file, std::string_view dosName) {
 bool CreateSpillFile(HostFile& file, std::string_view folder, std::string_view label) {
   if (!WritesInMemory(file)) return DiskCreateSpillFile(file, folder, label);
   HoldInMemory(file, label, "");
-  file.memoryData = std::make_shared<std::string>();
+  FileOverlay& overlay = *file.overlay;
+  if (overlay.spareSpills.empty()) {
+    file.memoryData = std::make_shared<std::string>();
+  } else {
+    file.memoryData = std::move(overlay.spareSpills.back());
+    overlay.spareSpills.pop_back();
+    file.memoryData->clear();
+  }
+  overlay.spills.push_back(file.memoryData);
   return true;
 }
 

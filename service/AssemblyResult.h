@@ -22,7 +22,6 @@ enum class SymbolKind : uint8_t { Label, Equate, Set, Macro, Undefined };
 
 struct ServiceSymbol {
   std::string name;            // as the symbol table holds it, blanks removed
-  std::string written;         // as its definition writes it
   SymbolKind kind = SymbolKind::Undefined;
   bool valueKnown = false;
   uint16_t value = 0;

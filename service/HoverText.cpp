@@ -52,7 +52,7 @@ std::string ValueDetail(const ServiceSymbol& symbol) {
 std::string HoverText(const HoverFacts& facts) {
   std::string text;
   if (const ServiceSymbol* symbol = facts.symbol) {
-    text = "**" + symbol->written + "** " + KindWord(symbol->kind);
+    text = "**" + facts.written + "** " + KindWord(symbol->kind);
     if (symbol->kind == SymbolKind::Macro) {
       text += "(";
       for (size_t i = 0; i < symbol->parameters.size(); ++i) {

@@ -7,6 +7,7 @@
 
 struct HoverFacts {
   const ServiceSymbol* symbol = nullptr;
+  std::string written;                        // the symbol as its definition writes it
   ServiceLocation definedAt;
   const std::string* definedText = nullptr;   // the file of the definition, for its line
   const StatementRecord* statement = nullptr;

@@ -52,21 +52,25 @@ std::string TrimmedName(const char name[8]) {
 }
 
 // The text of an occurrence in the snapshot its assembly read, "" where that is gone.
-std::string WrittenIn(const std::string* text, const Occurrence& occurrence) {
-  if (text == nullptr || occurrence.offset + occurrence.length > static_cast<int64_t>(text->size())) {
+std::string WrittenAt(const AssemblyResult& result, const Occurrence& occurrence) {
+  if (occurrence.file >= result.files.size()) return "";
+  auto text = result.texts.find(result.files[occurrence.file]);
+  if (text == result.texts.end() || !text->second ||
+      occurrence.offset + occurrence.length > static_cast<int64_t>(text->second->size())) {
     return "";
   }
-  return text->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
+  return text->second->substr(static_cast<size_t>(occurrence.offset), occurrence.length);
 }
 
-const std::string* SnapshotOf(const AssemblyResult& result, uint32_t file) {
-  if (file >= result.files.size()) return nullptr;
-  auto text = result.texts.find(result.files[file]);
-  return text == result.texts.end() ? nullptr : text->second.get();
-}
-
-std::string WrittenAt(const AssemblyResult& result, const Occurrence& occurrence) {
-  return WrittenIn(SnapshotOf(result, occurrence.file), occurrence);
+// A symbol as its definition writes it (its name where that is gone or it has none): read
+// from the snapshot when an answer shows it, since reading every definition's text at each
+// change would cost a long source a cache miss per symbol.
+std::string WrittenName(const AssemblyResult& result, const ServiceSymbol& symbol) {
+  std::string written;
+  if (symbol.definition >= 0 && static_cast<size_t>(symbol.definition) < result.occurrences.size()) {
+    written = WrittenAt(result, result.occurrences[static_cast<size_t>(symbol.definition)]);
+  }
+  return written.empty() ? symbol.name : written;
 }
 
 SymbolKind KindOfRole(OccurrenceRole role) {
@@ -125,8 +129,6 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
     }
   }
   result.symbols.reserve(named);
-  std::vector<const std::string*> snapshots;
-  for (uint32_t file = 0; file < result.files.size(); ++file) snapshots.push_back(SnapshotOf(result, file));
   for (uint32_t index = 0; index < definitionOf.size(); ++index) {
     if (definitionOf[index] == kNotNamed) continue;
     const SymbolRecord* record = SymbolAtIndex(state, index);
@@ -151,11 +153,7 @@ AssemblyResult CopyResult(AssemblyState& state, const FileOverlay& overlay, RunR
       const Occurrence& occurrence = result.occurrences[static_cast<size_t>(definitionOf[index])];
       symbol.definition = definitionOf[index];
       if (symbol.kind != SymbolKind::Macro) symbol.kind = KindOfRole(occurrence.role);
-      if (occurrence.file < snapshots.size()) symbol.written = WrittenIn(snapshots[occurrence.file], occurrence);
     }
-  }
-  for (auto& [index, symbol] : result.symbols) {
-    if (symbol.written.empty()) symbol.written = symbol.name;
   }
   return result;
 }
@@ -212,6 +210,7 @@ void TakeBuffer(std::vector<T>& into, std::vector<T>& from) {
 
 AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) {
   FileOverlay overlay;
+  overlay.spareSpills = std::move(service.spareSpills);
   for (const auto& [path, document] : service.documents) {
     overlay.buffers[path] = {document.text, document.version};
   }
@@ -239,6 +238,8 @@ AssemblyResult AssembleMain(ServiceState& service, const std::string& mainPath) 
   if (last != service.results.end()) spareSymbols.swap(last->second.symbols);
   AssemblyResult result = CopyResult(*state, overlay, records, mainPath, std::move(spareSymbols));
   result.options = service.baseOptions;
+  state.reset();
+  service.spareSpills = std::move(overlay.spills);
   return result;
 }
 
@@ -271,6 +272,19 @@ EditorLineSpan EditorLineAround(const std::string& text, int64_t offset) {
           after == std::string::npos ? static_cast<int64_t>(text.size()) : static_cast<int64_t>(after)};
 }
 
+// The buffer of a replaced text that nothing reads any more is kept, emptied, for the next
+// change to be made in: a long buffer is then not allocated, faulted in and returned to the
+// system on every keystroke. Document texts are made as non-const strings behind their
+// pointers to const, so the one left here may be taken back.
+void RecycleRetiredTexts(ServiceState& service) {
+  for (std::shared_ptr<const std::string>& text : service.retiredTexts) {
+    if (text.use_count() == 1 && service.spareText.capacity() < text->capacity()) {
+      service.spareText = std::move(const_cast<std::string&>(*text));
+    }
+  }
+  service.retiredTexts.clear();
+}
+
 const ServiceSymbol* SymbolOf(const SymbolAt& at) {
   if (at.result == nullptr) return nullptr;
   auto found = at.result->symbols.find(at.poolIndex);
@@ -281,9 +295,16 @@ const ServiceSymbol* SymbolOf(const SymbolAt& at) {
 
 std::string ServicePath(std::string_view hostPath) { return NormalHostPath(hostPath); }
 
+std::string TakeSpareText(ServiceState& service) {
+  std::string text = std::move(service.spareText);
+  service.spareText = std::string();
+  text.clear();
+  return text;
+}
+
 void OpenDocument(ServiceState& service, std::string_view path, std::string text, long long version) {
   ServiceDocument& document = service.documents[ServicePath(path)];
-  document.text = std::make_shared<const std::string>(std::move(text));
+  document.text = std::make_shared<std::string>(std::move(text));
   document.version = version;
   document.openOrder = ++service.nextOpenOrder;
   ++service.generation;
@@ -292,7 +313,9 @@ void OpenDocument(ServiceState& service, std::string_view path, std::string text
 bool ChangeDocument(ServiceState& service, std::string_view path, std::string text, long long version) {
   auto found = service.documents.find(ServicePath(path));
   if (found == service.documents.end()) return false;
-  found->second.text = std::make_shared<const std::string>(std::move(text));
+  // The text it replaces is read by the last results until the next assembly replaces them.
+  service.retiredTexts.push_back(std::move(found->second.text));
+  found->second.text = std::make_shared<std::string>(std::move(text));
   found->second.version = version;
   ++service.generation;
   return true;
@@ -339,6 +362,7 @@ std::vector<FileDiagnostics> AssembleOpenDocuments(ServiceState& service) {
     }
   }
   service.results = std::move(results);
+  RecycleRetiredTexts(service);
   for (const std::string& main : mains) {
     if (service.results.count(main) != 0 && IncludedByAnother(service, main)) service.results.erase(main);
   }
@@ -452,6 +476,7 @@ std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset
   if (const ServiceSymbol* symbol = SymbolOf(at)) {
     HoverFacts facts;
     facts.symbol = symbol;
+    facts.written = WrittenName(*at.result, *symbol);
     if (symbol->definition >= 0) {
       facts.definedAt = LocationOf(*at.result, at.result->occurrences[static_cast<size_t>(symbol->definition)]);
       auto text = at.result->texts.find(facts.definedAt.path);
@@ -517,7 +542,7 @@ std::vector<DocumentSymbolEntry> SymbolsOfFile(const ServiceState& service, std:
     if (symbol.definition < 0) continue;
     const Occurrence& defined = result->occurrences[static_cast<size_t>(symbol.definition)];
     if (defined.file != file) continue;
-    entries.push_back({symbol.written, symbol.kind, LocationOf(*result, defined), ValueDetail(symbol)});
+    entries.push_back({WrittenName(*result, symbol), symbol.kind, LocationOf(*result, defined), ValueDetail(symbol)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.location.offset < b.location.offset; });
@@ -534,7 +559,7 @@ std::vector<DocumentSymbolEntry> SymbolsMatching(const ServiceState& service, st
       if (symbol.definition < 0 || symbol.name.find(wanted) == std::string::npos) continue;
       const ServiceLocation at = LocationOf(result, result.occurrences[static_cast<size_t>(symbol.definition)]);
       if (!seen.insert({at.path, at.offset}).second) continue;
-      entries.push_back({symbol.written, symbol.kind, at, ValueDetail(symbol)});
+      entries.push_back({WrittenName(result, symbol), symbol.kind, at, ValueDetail(symbol)});
     }
   }
   return entries;
@@ -749,7 +774,7 @@ RenameOutcome RenameAt(const ServiceState& service, std::string_view path, int64
     if (index == target.poolIndex || symbol.local != local || (local && symbol.scope != target.symbol->scope)) continue;
     if (NameKey(local ? symbol.localName : symbol.name) == key) {
       outcome.refused = true;
-      outcome.message = shown + " would be the same name as " + symbol.written +
+      outcome.message = shown + " would be the same name as " + WrittenName(result, symbol) +
                         (local ? " in its scope" : "") +
                         ": names count to their first 8 characters, in either case";
       return outcome;
@@ -804,10 +829,10 @@ std::vector<CompletionEntry> CompletionAt(const ServiceState& service, std::stri
   if (const AssemblyResult* result = ResultFor(service, ServicePath(path), file)) {
     for (const auto& [index, symbol] : result->symbols) {
       if (symbol.kind == SymbolKind::Macro) {
-        if (operation) entries.push_back({symbol.written, CompletionKind::Macro, "macro"});
+        if (operation) entries.push_back({WrittenName(*result, symbol), CompletionKind::Macro, "macro"});
       } else if (!operation && symbol.kind != SymbolKind::Undefined) {
         const std::string value = ValueDetail(symbol);
-        entries.push_back({symbol.written, CompletionKind::Symbol,
+        entries.push_back({WrittenName(*result, symbol), CompletionKind::Symbol,
                            std::string(KindWord(symbol.kind)) + (value.empty() ? "" : " " + value)});
       }
     }
@@ -826,7 +851,7 @@ SignatureAt SignatureHelpAt(const ServiceState& service, std::string_view path, 
   const ServiceSymbol* macro = MacroNamed(*result, place.operation);
   if (macro == nullptr) return signature;
   signature.found = true;
-  signature.macro = macro->written;
+  signature.macro = WrittenName(*result, *macro);
   signature.parameters = macro->parameters;
   signature.activeParameter = static_cast<int>(std::count(place.operands.begin(), place.operands.end(), ','));
   return signature;

@@ -39,10 +39,19 @@ struct ServiceState {
   std::map<std::string, AssemblyResult> results;      // by main source
   std::vector<std::string> filesWithDiagnostics;      // as last published
   std::vector<std::string> notes;   // for the log: what ended an assembly early
+  // Texts replaced since the last assembly, and the buffer of one that nothing read any
+  // more, kept for the next change to be made in.
+  std::vector<std::shared_ptr<const std::string>> retiredTexts;
+  std::string spareText;
+  // The spill storage of the last assembly, emptied and reused by the next.
+  std::vector<std::shared_ptr<std::string>> spareSpills;
 };
 
 // A host path as the service keys it: absolute, without "." and ".." parts.
 std::string ServicePath(std::string_view hostPath);
+// An empty string to make a changed text in, with the room of a text no longer read where
+// there is one.
+std::string TakeSpareText(ServiceState& service);
 
 void OpenDocument(ServiceState& service, std::string_view path, std::string text, long long version);
 // False for a document that is not open.
