@@ -258,9 +258,11 @@ bool IncludedByAnother(const ServiceState& service, const std::string& path) {
   return false;
 }
 
-// The bytes of the editor line that holds `offset`, its line end excluded: lines end at line
-// feeds, or at carriage returns in a text with no line feed, as the editor forms count them.
+// The editor line that holds `offset`, from 1, and its bytes, its line end excluded: lines end
+// at line feeds, or at carriage returns in a text with no line feed, as the editor forms count
+// them.
 struct EditorLineSpan {
+  int64_t line = 1;
   int64_t start = 0, end = 0;
 };
 EditorLineSpan EditorLineAround(const std::string& text, int64_t offset) {
@@ -268,7 +270,8 @@ EditorLineSpan EditorLineAround(const std::string& text, int64_t offset) {
   const size_t at = static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text.size())));
   const size_t before = at == 0 ? std::string::npos : text.rfind(ends, at - 1);
   const size_t after = text.find(ends, at);
-  return {before == std::string::npos ? 0 : static_cast<int64_t>(before + 1),
+  return {1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), ends),
+          before == std::string::npos ? 0 : static_cast<int64_t>(before + 1),
           after == std::string::npos ? static_cast<int64_t>(text.size()) : static_cast<int64_t>(after)};
 }
 
@@ -495,7 +498,10 @@ std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset
   const std::string* text = TextOfFile(service, path);
   if (result == nullptr || text == nullptr) return "";
   const int64_t end = std::min<int64_t>(std::max<int64_t>(offset, 0), static_cast<int64_t>(text->size()));
-  const int64_t line = 1 + std::count(text->begin(), text->begin() + end, '\n');
+  // The hovered editor line: a .REPT line and a line of an expansion (at its use) are placed
+  // by it, a statement of the file by the bytes it starts in.
+  const EditorLineSpan span = EditorLineAround(*text, end);
+  const int64_t line = span.line;
   for (const RepeatRecord& repeat : result->repeats) {
     if (repeat.file == file && repeat.line == line) {
       HoverFacts facts;
@@ -503,9 +509,6 @@ std::string HoverAt(ServiceState& service, std::string_view path, int64_t offset
       return HoverText(facts);
     }
   }
-  // The editor line's bytes: a statement of the file itself starts in them (a line after a
-  // page break in mid-line too), one of an expansion stands at its use's line.
-  const EditorLineSpan span = EditorLineAround(*text, end);
   auto onLine = [&](const StatementRecord& statement) {
     if (statement.file != file) return false;
     return statement.lineStart < 0 ? statement.line == line

@@ -205,9 +205,9 @@ TEST(LanguageServer, HoverGivesInstructionTimesAndLabelSums) {
   }
 }
 
-// A hover on a statement finds the statement of its editor line, whatever the line ends, in
-// an included file too; two statements on one editor line (parted by a page break) are shown
-// as one.
+// A hover on a statement or a .REPT line finds the one of its editor line, whatever the line
+// ends, in an included file too; two statements on one editor line (parted by a page break)
+// are shown as one.
 TEST(LanguageServer, HoverFindsTheStatementOfItsEditorLine) {
   for (const char* end : {"\n", "\r\n", "\r"}) {
     SCOPED_TRACE(static_cast<int>(end[0]) + static_cast<int>(std::string(end).size()));
@@ -216,7 +216,8 @@ TEST(LanguageServer, HoverFindsTheStatementOfItsEditorLine) {
     const fs::path part = scratch.dir / "part.asm";
     const std::string e = end;
     const std::string mainText = "        NOP" + e + "        .INCLUDE \"part.asm\"" + e + "        LD A,5" + e;
-    const std::string partText = "        INC A" + e + "        LD B,7\f LD C,8" + e + "        RET" + e;
+    const std::string partText = "        INC A" + e + "        LD B,7\f LD C,8" + e + "        RET" + e +
+                                 "        .REPT 2" + e + "        NOP" + e + "        .ENDR" + e;
     scratch.Write("main.asm", mainText);
     scratch.Write("part.asm", partText);
     LspScript script;
@@ -226,11 +227,13 @@ TEST(LanguageServer, HoverFindsTheStatementOfItsEditorLine) {
     const int inPart = script.At("textDocument/hover", part, 1, 10);
     const int after = script.At("textDocument/hover", main, 2, 10);
     const int last = script.At("textDocument/hover", part, 2, 10);
+    const int repeat = script.At("textDocument/hover", part, 3, 10);
     script.Shutdown();
     const LspTranscript served = RunLsp(kCrossZ80, scratch.dir, script);
     EXPECT_EQ(served.ResponseTo(inPart)["result"]["contents"]["value"], "address 0002H, bytes 06 07 0E 08, 14 T-states");
     EXPECT_EQ(served.ResponseTo(last)["result"]["contents"]["value"], "address 0006H, bytes C9, 10 T-states");
-    EXPECT_EQ(served.ResponseTo(after)["result"]["contents"]["value"], "address 0007H, bytes 3E 05, 7 T-states");
+    EXPECT_EQ(served.ResponseTo(after)["result"]["contents"]["value"], "address 0009H, bytes 3E 05, 7 T-states");
+    EXPECT_EQ(served.ResponseTo(repeat)["result"]["contents"]["value"], "the body assembled 2 times");
   }
 }
 
